@@ -1,0 +1,12 @@
+// Plimbo: a tree frog in a glass jar on the desktop acts out the weather of the user's city.
+#include <QApplication>
+
+#include "app/quendrik_app.h"
+#include "mainwnd/frog_window_factory.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    CQuendrikApp app(&MakeFrogWindow);
+    app.InitInstance();
+    return 0;
+}

@@ -1,0 +1,68 @@
+#include "platform/autostart_entry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "platform/user_folders.h"
+
+namespace platform {
+namespace {
+
+// The Exec value for one program path without arguments. The path is quoted (inside double quotes `"`,
+// '`', '$' and '\' take a backslash), '%' is doubled (field codes), and then the whole value is escaped as
+// a Desktop Entry string ('\' becomes "\\", line breaks and tabs their escapes), so a literal backslash in
+// the path ends up as four.
+QString ExecValue(const QString& path) {
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
+            quoted += QLatin1Char('\\');
+        }
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    QString value;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+            case '\\': value += QStringLiteral("\\\\"); break;
+            case '\n': value += QStringLiteral("\\n"); break;
+            case '\t': value += QStringLiteral("\\t"); break;
+            case '\r': value += QStringLiteral("\\r"); break;
+            default: value += c;
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+QString AutostartEntryPath(const QString& name) {
+    return ConfigHome() + QStringLiteral("/autostart/") + name + QStringLiteral(".desktop");
+}
+
+bool WriteAutostartEntry(const QString& name, const QString& executablePath) {
+    if (executablePath.isEmpty()) return false;
+    const QString path = AutostartEntryPath(name);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
+    const QString entry = QStringLiteral(
+                              "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=Plimbo\n"
+                              "Comment=The weather frog on the desktop\n"
+                              "Exec=%1\n"
+                              "Icon=plimbo\n"
+                              "Terminal=false\n"
+                              "X-GNOME-Autostart-enabled=true\n")
+                              .arg(ExecValue(executablePath));
+    file.write(entry.toUtf8());
+    return file.commit();
+}
+
+bool DeleteAutostartEntry(const QString& name) { return QFile::remove(AutostartEntryPath(name)); }
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/settings_store.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+
+#include "platform/user_folders.h"
+
+namespace platform {
+namespace {
+
+QString KeyPath(std::string_view section, std::string_view key) {
+    return QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())) + QLatin1Char('/') +
+           QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+std::unique_ptr<QSettings> OpenIni(const QString& path) {
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore() = default;
+SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::SetRegistryKey(const QString& maker) {
+    SetMakerName(maker);
+    const QString fileName = maker + QLatin1Char('/') + ApplicationName() + QStringLiteral(".ini");
+    std::lock_guard lock(mutex_);
+    user_ = OpenIni(ConfigHome() + QLatin1Char('/') + fileName);
+    system_.clear();
+    for (const QString& dir : ConfigDirs()) {
+        const QString path = dir + QLatin1Char('/') + fileName;
+        if (QFileInfo::exists(path)) system_.push_back(OpenIni(path));
+    }
+}
+
+QString SettingsStore::Lookup(std::string_view section, std::string_view key) const {
+    const QString path = KeyPath(section, key);
+    std::lock_guard lock(mutex_);
+    if (user_ && user_->status() == QSettings::NoError) {
+        const QVariant value = user_->value(path);
+        if (value.isValid()) return value.toString();
+    }
+    for (const auto& system : system_) {
+        if (system->status() != QSettings::NoError) continue;
+        const QVariant value = system->value(path);
+        if (value.isValid()) return value.toString();
+    }
+    return {};
+}
+
+int SettingsStore::GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const {
+    const QString text = Lookup(section, key);
+    if (text.isNull()) return defaultValue;
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+std::string SettingsStore::GetProfileString(std::string_view section, std::string_view key,
+                                            std::string_view defaultValue) const {
+    const QString text = Lookup(section, key);
+    if (text.isNull()) return std::string(defaultValue);
+    return text.toStdString();
+}
+
+bool SettingsStore::WriteValue(std::string_view section, std::string_view key, const QString& value) {
+    std::lock_guard lock(mutex_);
+    if (!user_) return false;
+    // A file Qt could not parse is left alone rather than replaced by what little we would write.
+    if (user_->status() == QSettings::FormatError) return false;
+    const QFileInfo info(user_->fileName());
+    if (!MakePrivateFolder(info.absolutePath(), 0700)) return false;
+    user_->setValue(KeyPath(section, key), value);
+    user_->sync();
+    return user_->status() == QSettings::NoError;
+}
+
+bool SettingsStore::WriteProfileInt(std::string_view section, std::string_view key, int value) {
+    return WriteValue(section, key, QString::number(value));
+}
+
+bool SettingsStore::WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
+    return WriteValue(section, key, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+}
+
+QString SettingsStore::UserFilePath() const {
+    std::lock_guard lock(mutex_);
+    return user_ ? user_->fileName() : QString();
+}
+
+SettingsStore& Settings() {
+    static SettingsStore store;
+    return store;
+}
+
+}  // namespace platform
