@@ -1,0 +1,64 @@
+// The weather data store: the records of the last loaded data text, addressed by index, each kept as its raw
+// text; every field is cut out of the record whenever it is asked for. The main window owns one
+// CMacRomanWeatherStore; the popup and the city weather dialog borrow it. Data texts are bytes
+// (Windows-1252 after the character conversion), kept as std::string. User-interface thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CWeatherDataStore {
+public:
+    CWeatherDataStore() = default;
+    virtual ~CWeatherDataStore() = default;
+    CWeatherDataStore(const CWeatherDataStore&) = delete;
+    CWeatherDataStore& operator=(const CWeatherDataStore&) = delete;
+
+    /// Replaces the whole content: deletes every "</" from the text, keeps the result, and cuts it into the
+    /// records between "<" and the next "Dedaro>". Callers run ConvertCharacters right after.
+    void Load(std::string_view dataText);
+
+    /// Converts the characters of every record (the subclass says how).
+    virtual void ConvertCharacters() = 0;
+
+    /// Number of records.
+    int GetCount() const;
+    /// The "art" field of record i (the weather condition), or "" when i is out of range.
+    std::string GetCondition(int i) const;
+    /// The "t°C" field when CQuendrikDlg/bCelsius is on (read at every call), else the "t°F" field.
+    std::string GetTemperature(int i) const;
+    /// The "land" field (country).
+    std::string GetCountry(int i) const;
+    /// The "ort" field (location).
+    std::string GetLocation(int i) const;
+    /// The "vd" field of record 0 (date of the data); "" when there is no record.
+    std::string GetDate() const;
+    /// The "ortID" field as an integer (atol rules); -1 when i is out of range.
+    int GetLocationId(int i) const;
+    /// The "artID" field as an integer; -1 when i is out of range.
+    int GetWeatherTypeId(int i) const;
+    /// The smallest index whose location id is `id`, or -1.
+    int FindLocationId(int id) const;
+    /// Condition, blank, temperature, blank, and "°C" or "°F" by bCelsius (Windows-1252 bytes).
+    std::string GetWeatherText(int i) const;
+
+    /// The data text of the last Load, after the deletion of "</".
+    const std::string& DataText() const { return dataText_; }
+
+protected:
+    /// The record texts, in text order; the subclass's ConvertCharacters changes them in place.
+    std::vector<std::string>& Records() { return records_; }
+    const std::vector<std::string>& Records() const { return records_; }
+
+private:
+    std::string dataText_;
+    std::vector<std::string> records_;
+};
+
+/// The store the program uses: converts the German letters of the Mac OS Roman code page into Windows-1252
+/// (0x80->0xC4, 0x8A->0xE4, 0x85->0xD6, 0x9A->0xF6, 0x86->0xDC, 0x9F->0xFC, 0xA7->0xDF) in every record.
+class CMacRomanWeatherStore final : public CWeatherDataStore {
+public:
+    void ConvertCharacters() override;
+};
