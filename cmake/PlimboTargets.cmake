@@ -57,11 +57,14 @@ function(plimbo_test name)
     if("transfer-core" IN_LIST ARG_LABELS AND TARGET plimbo_tsan_tests)
         add_dependencies(plimbo_tsan_tests ${name})
     endif()
+    set(_properties TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    if(ARG_LABELS)
+        list(APPEND _properties LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+        PROPERTIES ${_properties})
 endfunction()
 
 # plimbo_fuzz_target(<name> SOURCE <file> CORPUS <folder> [LIBS ...])

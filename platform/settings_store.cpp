@@ -1,6 +1,8 @@
 #include "platform/settings_store.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QSettings>
 #include <QStringList>
 
@@ -18,6 +20,18 @@ std::unique_ptr<QSettings> OpenIni(const QString& path) {
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
+// Qt's INI reader takes almost anything and would rewrite it on the next write. A file that is not text
+// (NUL bytes, not UTF-8) is kept aside before we write, so nothing the user had is lost.
+bool LooksDamaged(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.read(1 << 20);
+    if (bytes.contains('\0')) return true;
+    auto decoder = QStringDecoder(QStringDecoder::Utf8);
+    (void)decoder.decode(bytes);
+    return decoder.hasError();
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore() = default;
@@ -27,7 +41,9 @@ void SettingsStore::SetRegistryKey(const QString& maker) {
     SetMakerName(maker);
     const QString fileName = maker + QLatin1Char('/') + ApplicationName() + QStringLiteral(".ini");
     std::lock_guard lock(mutex_);
-    user_ = OpenIni(ConfigHome() + QLatin1Char('/') + fileName);
+    const QString userPath = ConfigHome() + QLatin1Char('/') + fileName;
+    damaged_ = LooksDamaged(userPath);
+    user_ = OpenIni(userPath);
     system_.clear();
     for (const QString& dir : ConfigDirs()) {
         const QString path = dir + QLatin1Char('/') + fileName;
@@ -72,6 +88,14 @@ bool SettingsStore::WriteValue(std::string_view section, std::string_view key, c
     if (user_->status() == QSettings::FormatError) return false;
     const QFileInfo info(user_->fileName());
     if (!MakePrivateFolder(info.absolutePath(), 0700)) return false;
+    if (damaged_) {
+        const QString path = user_->fileName();
+        const QString aside = path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        if (!QFile::rename(path, aside)) return false;
+        damaged_ = false;
+        user_ = OpenIni(path);
+    }
     user_->setValue(KeyPath(section, key), value);
     user_->sync();
     return user_->status() == QSettings::NoError;

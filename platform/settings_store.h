@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QSettings;
 
@@ -35,7 +36,8 @@ public:
                                  std::string_view defaultValue = {}) const;
 
     /// Stores the value in the user's file at once (the file is written before this returns). False when
-    /// the file cannot be written; the previous value then stays.
+    /// the file cannot be written; the previous value then stays. A user's file that is not text at all is
+    /// first moved aside to <file>.damaged, so nothing it held is lost.
     bool WriteProfileInt(std::string_view section, std::string_view key, int value);
     bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
 
@@ -50,6 +52,7 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<QSettings> user_;                 // guarded by mutex_
     std::vector<std::unique_ptr<QSettings>> system_;  // guarded by mutex_
+    bool damaged_ = false;  // the user's file is no text; moved aside (.damaged) before the first write
 };
 
 /// The process-wide store.
