@@ -1,0 +1,51 @@
+#include "mainwnd/window_position.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "app/settings_catalogue.h"
+
+namespace {
+
+const QSize kFrog(186, 333);
+
+TEST(WindowPosition, CentredPositionTruncatesTowardZero) {
+    EXPECT_EQ(CenteredPosition(kFrog, QRect(0, 0, 1024, 768)), QPoint(419, 217));
+    EXPECT_EQ(CenteredPosition(kFrog, QRect(0, 0, 1025, 769)), QPoint(419, 218));
+    EXPECT_EQ(CenteredPosition(kFrog, QRect(1920, 0, 1280, 1024)), QPoint(1920 + 547, 345));
+}
+
+TEST(WindowPosition, StoredPositionIsKeptWhenTheWindowOverlapsAnyScreen) {
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 1280, 1024);
+    const QList<QRect> screens{left, right};
+    struct Case {
+        const char* what;
+        std::optional<QPoint> stored;
+        QPoint expected;
+    } cases[] = {
+        {"nothing stored", std::nullopt, QPoint(867, 373)},
+        {"on the primary screen", QPoint(100, 200), QPoint(100, 200)},
+        {"on the second monitor", QPoint(3000, 500), QPoint(3000, 500)},
+        {"partly off the left edge", QPoint(-150, 10), QPoint(-150, 10)},
+        {"negative but overlapping", QPoint(-185, -332), QPoint(-185, -332)},
+        {"beyond the right edge of all screens", QPoint(5000, 100), QPoint(867, 373)},
+        {"below the second monitor", QPoint(2000, 1030), QPoint(867, 373)},
+        {"entirely above the desktop", QPoint(100, -400), QPoint(867, 373)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChoosePosition(c.stored, kFrog, screens, left), c.expected) << c.what;
+}
+
+TEST(WindowPosition, SaveThenRestoreReturnsTheWindowToItsPlace) {
+    QWidget window;
+    window.resize(kFrog);
+    window.move(40, 50);
+    SaveWindowPosition(&window);
+    EXPECT_EQ(settings::ReadInt(settings::kWndX), 40);
+    EXPECT_EQ(settings::ReadInt(settings::kWndY), 50);
+    window.move(300, 300);
+    RestoreWindowPosition(&window);
+    EXPECT_EQ(window.pos(), QPoint(40, 50));
+}
+
+}  // namespace
