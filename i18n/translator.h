@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 
 /// Language ids (the setting CTranslator/Language).
 enum LanguageId : int {
@@ -34,6 +36,9 @@ public:
 
     /// The language id of the user's system language (its 16-bit code compared exactly).
     static int GetSystemLanguage();
+    /// The language id a 16-bit system language code selects: the listed codes exactly, English for any
+    /// other.
+    static int LanguageOfSystemCode(std::uint16_t code);
     /// CTranslator/Language, default GetSystemLanguage().
     static int CurrentLanguage();
     /// The data file of a language on the data server ("plimbo_deu.txt", ...; English for every other id).
@@ -41,6 +46,11 @@ public:
     /// The column of a language's translation in the table, or -1 when it has none (German, Portuguese,
     /// unknown ids).
     static int ColumnOf(int language);
+
+    /// Every key of the table, in no particular order.
+    QStringList Keys() const;
+    /// The translations of `key` joined by "@" as stored, or "" for a key that is not in the table.
+    QString TranslationText(const QString& key) const;
 
 protected:
     /// Adds a row: the key and its nine translations joined by "@" (English, Danish, French, Hungarian,

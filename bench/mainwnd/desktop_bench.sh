@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# What the frog costs a desktop all day, next to oneko, xeyes and a bare Qt 6 window of the same size, all
+# measured in the same run under one Xvfb: for one minute with the pointer still and one with it moving,
+# the CPU seconds used (utime + stime from /proc), the peak resident memory (VmHWM), and the time from exec
+# to the window being mapped (map_timer waits for the MapNotify).
+#   bench/mainwnd/desktop_bench.sh [BUILD_DIR] [SECONDS]
+set -euo pipefail
+build="${1:-build}"
+seconds="${2:-60}"
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="$(cd "$root" && cd "$build" && pwd)"
+
+work="$(mktemp -d)"
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
+       XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+display=":$((100 + RANDOM % 800))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+export DISPLAY="$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xsetroot -solid '#3a6ea5'
+
+# The frog gets cached weather data (the data server's sample, scrambled as the program stores it) and
+# no automatic update, so it animates its weather scene and touches no network.
+if [ -n "${PLIMBO_BENCH_CACHE:-}" ]; then
+    mkdir -p "$XDG_CACHE_HOME/Norvant/plimbo" && cp "$PLIMBO_BENCH_CACHE" "$XDG_CACHE_HOME/Norvant/plimbo/"
+fi
+mkdir -p "$XDG_CONFIG_HOME/Norvant"
+printf '[CDiveresesPropPage]\nm_bDontConnect2Net=1\n[CTranslator]\nLanguage=1\n' > "$XDG_CONFIG_HOME/Norvant/plimbo.ini"
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+peak_kib() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
+
+measure() {  # name, command...
+    local name="$1"; shift
+    local line pid mapped t0 t1 t2 hz
+    hz=$(getconf CLK_TCK)
+    line="$("$build/bench/mainwnd/map_timer" --timeout 30 -- "$@")"
+    pid="$(awk '{print $2}' <<<"$line")"
+    mapped="$(awk '{print $4}' <<<"$line")"
+    sleep 2  # let start-up work settle before the minute starts
+    t0=$(cpu_ticks "$pid")
+    xdotool mousemove 5 5
+    sleep "$seconds"
+    t1=$(cpu_ticks "$pid")
+    local end=$((SECONDS + seconds))
+    while [ $SECONDS -lt $end ]; do
+        for x in 500 560 620 680 620 560; do xdotool mousemove "$x" 400; sleep 0.05; done
+    done
+    t2=$(cpu_ticks "$pid")
+    printf '%-16s %8.2f %8.2f %9s %9s\n' "$name" "$(bc -l <<<"($t1 - $t0) / $hz")" \
+        "$(bc -l <<<"($t2 - $t1) / $hz")" "$(peak_kib "$pid")" "$mapped"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+printf '%-16s %8s %8s %9s %9s\n' program cpu_still cpu_move peak_KiB mapped_ms
+printf '%-16s %8s %8s %9s %9s\n' "" "(s/${seconds}s)" "(s/${seconds}s)" "" ""
+measure plimbo "$build/app/plimbo"
+export PATH="$PATH:/usr/games"
+command -v oneko >/dev/null && measure oneko oneko
+command -v xeyes >/dev/null && measure xeyes xeyes
+measure bare-qt "$build/bench/mainwnd/bare_qt_window"
