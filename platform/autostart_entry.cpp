@@ -10,22 +10,35 @@
 namespace platform {
 namespace {
 
-// The Exec value for one program path without arguments. The path is quoted (inside double quotes `"`,
-// '`', '$' and '\' take a backslash), '%' is doubled (field codes), and then the whole value is escaped as
-// a Desktop Entry string ('\' becomes "\\", line breaks and tabs their escapes), so a literal backslash in
-// the path ends up as four.
-QString ExecValue(const QString& path) {
+// One argument of an Exec value, quoted: inside double quotes '"', '`', '$' and '\' take a backslash.
+QString QuoteExecArgument(const QString& arg) {
     QString quoted = QStringLiteral("\"");
-    for (const QChar c : path) {
+    for (const QChar c : arg) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
             quoted += QLatin1Char('\\');
         }
         quoted += c;
     }
-    quoted += QLatin1Char('"');
-    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return quoted + QLatin1Char('"');
+}
+
+// The Exec value that starts `path` without arguments. Each argument is quoted, '%' is doubled (field
+// codes), and the whole value is escaped as a Desktop Entry string ('\' becomes "\\", line breaks and
+// tabs their escapes), so a literal backslash in the path ends up as four.
+//
+// GLib checks that the program exists before it undoes "%%", so a path holding '%' would never start
+// on a GLib desktop; such a path is handed to /bin/sh as its $0 instead (never as script text).
+QString ExecValue(const QString& path) {
+    QStringList args{path};
+    if (path.contains(QLatin1Char('%'))) {
+        args = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exec \"$0\""), path};
+    }
+    QStringList quoted;
+    for (const QString& arg : args) quoted << QuoteExecArgument(arg);
+    QString exec = quoted.join(QLatin1Char(' '));
+    exec.replace(QLatin1Char('%'), QStringLiteral("%%"));
     QString value;
-    for (const QChar c : quoted) {
+    for (const QChar c : exec) {
         switch (c.unicode()) {
             case '\\': value += QStringLiteral("\\\\"); break;
             case '\n': value += QStringLiteral("\\n"); break;

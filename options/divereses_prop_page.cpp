@@ -1,0 +1,55 @@
+#include "options/divereses_prop_page.h"
+
+#include <QVBoxLayout>
+
+#include "app/auto_start.h"
+#include "app/settings_catalogue.h"
+
+CDiveresesPropPage::CDiveresesPropPage(CAutoStart& autoStart, QWidget* parent)
+    : CPropertyPage("106", "Erweitert", parent), m_autoStartBase(autoStart) {
+    m_autoStart = new QCheckBox(QStringLiteral("Automatischer Start der Anwendung"), this);
+    m_autoStart->setObjectName(QStringLiteral("1013"));
+    m_noUpdate = new QCheckBox(QStringLiteral("Wetterdaten nicht automatisch aktualisieren"), this);
+    m_noUpdate->setObjectName(QStringLiteral("1015"));
+    m_noPopup = new QCheckBox(QStringLiteral("Unterdrücke Datenfenster bei Mouseover"), this);
+    m_noPopup->setObjectName(QStringLiteral("1014"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_autoStart);
+    layout->addWidget(m_noUpdate);
+    layout->addWidget(m_noPopup);
+    layout->addStretch(1);
+
+    connect(m_autoStart, &QCheckBox::clicked, this, [this](bool checked) {
+        m_bRunOnStartup = checked;
+        SetModified();
+    });
+    connect(m_noUpdate, &QCheckBox::clicked, this, [this](bool checked) {
+        m_bDontConnect2Net = checked;
+        SetModified();
+    });
+    connect(m_noPopup, &QCheckBox::clicked, this, [this](bool checked) {
+        m_bShowPopup = checked;
+        SetModified();
+    });
+}
+
+CDiveresesPropPage::~CDiveresesPropPage() = default;
+
+void CDiveresesPropPage::OnInitDialog() {
+    m_bRunOnStartup = m_autoStartBase.m_bRunOnStartup;
+    m_bShowPopup = settings::ReadFlag(settings::kShowPopup);
+    m_bDontConnect2Net = settings::ReadFlag(settings::kDontConnect2Net);
+    m_autoStart->setChecked(m_bRunOnStartup);
+    m_noPopup->setChecked(m_bShowPopup);
+    m_noUpdate->setChecked(m_bDontConnect2Net);
+    TranslateWindow(this);
+}
+
+bool CDiveresesPropPage::OnApply() {
+    m_autoStartBase.SetAutoStart(m_bRunOnStartup);  // a failure is not reported; the flag follows the choice
+    m_autoStartBase.m_bRunOnStartup = m_bRunOnStartup;
+    settings::WriteFlag(settings::kShowPopup, m_bShowPopup);
+    settings::WriteFlag(settings::kDontConnect2Net, m_bDontConnect2Net);
+    return true;
+}
