@@ -1,0 +1,316 @@
+#include "citywx/staedte_wetter_dlg.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+
+#include "app/settings_catalogue.h"
+#include "citywx/city_weather_list_ctrl.h"
+#include "citywx/column_sort_key.h"
+#include "citywx/completing_combo_box.h"
+#include "citywx/work_progress_wnd.h"
+#include "i18n/translator.h"
+#include "weather/display_text.h"
+#include "weather/weather_data_store.h"
+
+namespace {
+
+constexpr int kTemperatureColumn = 3;
+// Template 130 is 305 x 231 dialog units; in its 8-point font a unit is 1.5 x 1.625 pixels.
+constexpr QSize kTemplateSize(458, 375);
+
+// The locale of a user-interface language: the countries are named in it and sorted by its alphabet.
+QLocale LocaleOfLanguage(int language) {
+    switch (language) {
+        case kGerman: return QLocale(QLocale::German);
+        case kFrench: return QLocale(QLocale::French);
+        case kItalian: return QLocale(QLocale::Italian);
+        case kCzech: return QLocale(QLocale::Czech);
+        case kSpanish: return QLocale(QLocale::Spanish);
+        case kPolish: return QLocale(QLocale::Polish);
+        case kHungarian: return QLocale(QLocale::Hungarian);
+        case kDutch: return QLocale(QLocale::Dutch);
+        case kDanish: return QLocale(QLocale::Danish);
+        case kPortuguese: return QLocale(QLocale::Portuguese);
+        default: return QLocale(QLocale::English);
+    }
+}
+
+QGroupBox* Frame(QWidget* parent) {
+    auto* box = new QGroupBox(parent);
+    box->setFlat(false);
+    return box;
+}
+
+}  // namespace
+
+QPoint PlaceBesideFrog(const QRect& frog, int dialogWidth, const QRect& screen) {
+    // Right edges as the frog's rectangle reads them: one past the last pixel.
+    const int frogRight = frog.left() + frog.width();
+    const int screenRight = screen.left() + screen.width();
+    if (frogRight - 31 <= screenRight - dialogWidth) return {frogRight - 31, frog.top() - 125};
+    return {std::max(screen.left(), frog.left() - dialogWidth + 23), std::max(screen.top(), frog.top() - 70)};
+}
+
+CStaedteWetterDlg::CStaedteWetterDlg(QWidget* parent, const CWeatherDataStore* dataStore) : QDialog(parent) {
+    m_pDataStore = dataStore;
+    setObjectName(QStringLiteral("130"));
+    setWindowTitle(QStringLiteral("Städtewetter..."));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+
+    QGroupBox* cities = Frame(this);
+    allCities_ = new QRadioButton(QStringLiteral("Alle Städte von A bis Z"), cities);
+    allCities_->setObjectName(QStringLiteral("1008"));
+    oneCountry_ = new QRadioButton(QStringLiteral("Nur Städte aus"), cities);
+    oneCountry_->setObjectName(QStringLiteral("1009"));
+    countryBox_ = new CCompletingComboBox(cities);
+    countryBox_->setObjectName(QStringLiteral("1010"));
+    countryBox_->setMinimumWidth(108);
+    countryBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The radio buttons are no tab stops: Tab starts in the country box.
+    allCities_->setFocusPolicy(Qt::ClickFocus);
+    oneCountry_->setFocusPolicy(Qt::ClickFocus);
+    auto* citiesLayout = new QGridLayout(cities);
+    citiesLayout->setContentsMargins(6, 4, 6, 4);
+    citiesLayout->setVerticalSpacing(2);
+    citiesLayout->addWidget(allCities_, 0, 0, 1, 2);
+    citiesLayout->addWidget(oneCountry_, 1, 0);
+    citiesLayout->addWidget(countryBox_, 1, 1);
+    citiesLayout->setColumnStretch(1, 1);
+
+    QGroupBox* order = Frame(this);
+    warmest_ = new QCheckBox(QStringLiteral("Die wärmsten Städte"), order);
+    warmest_->setObjectName(QStringLiteral("1013"));
+    coldest_ = new QCheckBox(QStringLiteral("Die kältesten Städte"), order);
+    coldest_->setObjectName(QStringLiteral("1014"));
+    auto* orderLayout = new QVBoxLayout(order);
+    orderLayout->setContentsMargins(6, 4, 6, 4);
+    orderLayout->setSpacing(2);
+    orderLayout->addWidget(warmest_);
+    orderLayout->addWidget(coldest_);
+
+    auto* dateLabel = new QLabel(QStringLiteral("Datum:"), this);
+    dateText_ = new QLabel(QStringLiteral("<Datum>"), this);
+    dateText_->setObjectName(QStringLiteral("1027"));
+    dateText_->setTextFormat(Qt::PlainText);
+
+    list_ = new CCityWeatherListCtrl(this);
+    list_->setObjectName(QStringLiteral("1005"));
+
+    QGroupBox* buttons = Frame(this);
+    defaultButton_ = new QPushButton(QStringLiteral(" als Standardstadt"), buttons);
+    defaultButton_->setObjectName(QStringLiteral("1030"));
+    closeButton_ = new QPushButton(QStringLiteral("&Schließen"), buttons);
+    closeButton_->setObjectName(QStringLiteral("1"));
+    closeButton_->setDefault(true);
+    defaultButton_->setMinimumWidth(330);
+    auto* buttonsLayout = new QHBoxLayout(buttons);
+    buttonsLayout->setContentsMargins(18, 8, 18, 8);
+    buttonsLayout->addWidget(defaultButton_, 1);
+    buttonsLayout->addSpacing(6);
+    buttonsLayout->addWidget(closeButton_);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(2);
+    top->addWidget(cities, 196);
+    top->addWidget(order, 105);
+    auto* dateLine = new QHBoxLayout;
+    dateLine->setContentsMargins(4, 0, 0, 0);
+    dateLine->setSpacing(8);
+    dateLine->addWidget(dateLabel);
+    dateLine->addWidget(dateText_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(3);
+    layout->addLayout(top);
+    layout->addLayout(dateLine);
+    layout->addWidget(list_, 1);
+    layout->addWidget(buttons);
+
+    setTabOrder(countryBox_, warmest_);
+    setTabOrder(warmest_, coldest_);
+    setTabOrder(coldest_, list_);
+    setTabOrder(list_, defaultButton_);
+    setTabOrder(defaultButton_, closeButton_);
+
+    connect(allCities_, &QRadioButton::clicked, this, &CStaedteWetterDlg::ShowAllCities);
+    connect(oneCountry_, &QRadioButton::clicked, this, &CStaedteWetterDlg::ShowCountry);
+    connect(countryBox_, &QComboBox::activated, this, &CStaedteWetterDlg::OnCountryChosen);
+    connect(countryBox_, &CCompletingComboBox::FocusLost, this, &CStaedteWetterDlg::OnCountryChosen);
+    connect(warmest_, &QCheckBox::clicked, this, &CStaedteWetterDlg::OnWarmest);
+    connect(coldest_, &QCheckBox::clicked, this, &CStaedteWetterDlg::OnColdest);
+    connect(list_, &CTypedSortListCtrl::ItemClicked, this, &CStaedteWetterDlg::OnListClickOrFocus);
+    connect(list_, &CTypedSortListCtrl::FocusGained, this, &CStaedteWetterDlg::OnListClickOrFocus);
+    connect(list_, &CTypedSortListCtrl::ItemDoubleClicked, this, &CStaedteWetterDlg::StoreDefaultCity);
+    connect(list_, &CTypedSortListCtrl::ReturnPressed, this, &CStaedteWetterDlg::StoreDefaultCity);
+    connect(defaultButton_, &QPushButton::clicked, this, &CStaedteWetterDlg::StoreDefaultCity);
+    connect(closeButton_, &QPushButton::clicked, this, &CStaedteWetterDlg::accept);
+}
+
+CStaedteWetterDlg::~CStaedteWetterDlg() {
+    // The children outlive this class's part of the object: a focus change while they go (the country box
+    // losing the focus) must not reach the handlers here any more.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
+
+void CStaedteWetterDlg::setVisible(bool visible) {
+    if (visible && !initialised_) {
+        initialised_ = true;
+        OnInitDialog();
+    }
+    QDialog::setVisible(visible);
+}
+
+void CStaedteWetterDlg::OnInitDialog() {
+    dateText_->setText(QString::fromStdString(m_strDate));
+    TranslateWindow(this);
+
+    const CTranslator& translator = Translator();
+    list_->InsertColumn(0, translator.Translate(QStringLiteral("Ort")), 130);
+    list_->InsertColumn(1, translator.Translate(QStringLiteral("Land")), 100);
+    list_->InsertColumn(2, translator.Translate(QStringLiteral("Wetterzustand")), 140);
+    list_->InsertColumn(kTemperatureColumn,
+                        settings::ReadFlag(settings::kCelsius) ? QStringLiteral("°C") : QStringLiteral("F"), 215);
+    constexpr std::array<unsigned char, 4> kTypes{kColumnText, kColumnText, kColumnText, kColumnInteger};
+    if (list_->SetColumnTypes(kTypes)) list_->EnableSort(true);
+    list_->SetHighlightExtent(2);
+
+    const int count = m_pDataStore ? m_pDataStore->GetCount() : 0;
+    const int defaultCity = settings::ReadInt(settings::kDefaultCity);
+    countryBox_->SetSortLocale(LocaleOfLanguage(CTranslator::CurrentLanguage()));
+    if (count > 0) {
+        m_strDate = m_pDataStore->GetDate();
+        CWorkProgressWnd progress(this, QString(), false);
+        progress.SetRange(0, count, 1);
+        progress.SetMessage(translator.Translate(QStringLiteral("Sortiere Wetterdaten")));
+        // Every record goes in, cancelled or not: Escape only hides the window.
+        for (int i = 0; i < count; ++i) {
+            progress.Step();
+            progress.PumpPendingMessages(true);
+            InsertRecordRow(i, i, defaultCity);
+            const std::string country = m_pDataStore->GetCountry(i);
+            if (!countryBox_->HasString(country)) countryBox_->AddString(country);
+        }
+        list_->AutoSizeColumn(-1);
+    }
+
+    allCities_->setChecked(true);
+    resize(kTemplateSize.expandedTo(minimumSizeHint()));
+    PlaceDialog();
+    // Right after the fill the row of a record has the record's index.
+    if (m_pDataStore) {
+        const int row = m_pDataStore->FindLocationId(list_->GetDefaultCityId());
+        if (row >= 0) RefreshDefaultCityButton(row);
+    }
+    dateText_->setText(DataTextToQString(m_strDate));
+    countryBox_->setFocus();
+}
+
+void CStaedteWetterDlg::InsertRecordRow(int row, int record, int defaultCity) {
+    row = list_->InsertItem(row, m_pDataStore->GetLocation(record));
+    list_->SetItemText(row, 1, m_pDataStore->GetCountry(record));
+    list_->SetItemText(row, 2, m_pDataStore->GetCondition(record));
+    list_->SetItemText(row, kTemperatureColumn, m_pDataStore->GetTemperature(record));
+    const int id = m_pDataStore->GetLocationId(record);
+    list_->SetItemData(row, id);
+    if (id == defaultCity) list_->SetDefaultCityId(id);
+}
+
+void CStaedteWetterDlg::PlaceDialog() {
+    const QWidget* frog = parentWidget();
+    if (!frog) return;
+    const QScreen* screen = frog->screen();
+    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    move(PlaceBesideFrog(frog->frameGeometry(), frameGeometry().width(), screenRect));
+}
+
+void CStaedteWetterDlg::RefreshDefaultCityButton(int row) {
+    defaultButton_->setText(DataTextToQString(list_->GetItemText(row, 0)) +
+                            Translator().Translate(QStringLiteral(" als Standardstadt")));
+    emit ShowCityRequested(list_->GetItemData(row));
+}
+
+void CStaedteWetterDlg::StoreDefaultCity() {
+    const int row = list_->GetFirstSelectedItem();
+    if (row < 0) return;
+    const int id = list_->GetItemData(row);
+    list_->SetDefaultCityId(id);
+    list_->viewport()->update();
+    settings::WriteInt(settings::kDefaultCity, id);
+}
+
+void CStaedteWetterDlg::accept() {
+    StoreDefaultCity();
+    QDialog::accept();
+}
+
+void CStaedteWetterDlg::SortByTemperatureBoxes() {
+    if (coldest_->isChecked()) {
+        list_->SortByColumn(kTemperatureColumn, true);
+    } else if (warmest_->isChecked()) {
+        list_->SortByColumn(kTemperatureColumn, false);
+    }
+}
+
+void CStaedteWetterDlg::ShowAllCities() {
+    if (!m_pDataStore) return;
+    list_->SetRedraw(false);
+    list_->DeleteAllItems();
+    const int defaultCity = settings::ReadInt(settings::kDefaultCity);
+    const int count = m_pDataStore->GetCount();
+    for (int i = 0; i < count; ++i) InsertRecordRow(i, i, defaultCity);
+    SortByTemperatureBoxes();
+    list_->SetRedraw(true);
+}
+
+void CStaedteWetterDlg::ShowCountry() {
+    if (!m_pDataStore) return;
+    const int selected = countryBox_->currentIndex();
+    if (selected < 0) return;
+    const std::string country = countryBox_->EntryText(selected);
+    if (country.empty()) return;
+    list_->DeleteAllItems();
+    const int defaultCity = settings::ReadInt(settings::kDefaultCity);
+    const int count = m_pDataStore->GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (m_pDataStore->GetCountry(i) == country) InsertRecordRow(0, i, defaultCity);
+    }
+    list_->SetRedraw(false);
+    SortByTemperatureBoxes();
+    list_->SetRedraw(true);
+}
+
+void CStaedteWetterDlg::OnCountryChosen() {
+    ShowCountry();
+    oneCountry_->setChecked(true);
+    allCities_->setChecked(false);
+}
+
+void CStaedteWetterDlg::OnWarmest(bool checked) {
+    if (!checked) return;
+    list_->SetRedraw(false);
+    coldest_->setChecked(false);
+    list_->SortByColumn(kTemperatureColumn, false);
+    list_->SetRedraw(true);
+}
+
+void CStaedteWetterDlg::OnColdest(bool checked) {
+    if (!checked) return;
+    list_->SetRedraw(false);
+    warmest_->setChecked(false);
+    list_->SortByColumn(kTemperatureColumn, true);
+    list_->SetRedraw(true);
+}
+
+void CStaedteWetterDlg::OnListClickOrFocus() {
+    const int row = list_->GetFirstSelectedItem();
+    if (row >= 0) RefreshDefaultCityButton(row);
+}
