@@ -54,6 +54,13 @@ void SettingsStore::SetRegistryKey(const QString& maker) {
 QString SettingsStore::Lookup(std::string_view section, std::string_view key) const {
     const QString path = KeyPath(section, key);
     std::lock_guard lock(mutex_);
+    if (const auto it = cache_.constFind(path); it != cache_.constEnd()) return *it;
+    QString value = LookupUncached(path);
+    cache_.insert(path, value);
+    return value;
+}
+
+QString SettingsStore::LookupUncached(const QString& path) const {
     if (user_ && user_->status() == QSettings::NoError) {
         const QVariant value = user_->value(path);
         if (value.isValid()) return value.toString();
@@ -94,9 +101,12 @@ bool SettingsStore::WriteValue(std::string_view section, std::string_view key, c
         QFile::remove(aside);
         if (!QFile::rename(path, aside)) return false;
         damaged_ = false;
+        cache_.clear();
         user_ = OpenIni(path);
     }
-    user_->setValue(KeyPath(section, key), value);
+    const QString path = KeyPath(section, key);
+    cache_.remove(path);
+    user_->setValue(path, value);
     user_->sync();
     return user_->status() == QSettings::NoError;
 }

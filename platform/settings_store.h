@@ -4,6 +4,7 @@
 // whole process (Settings()); it keeps the file in memory, so reads are cheap. Thread-safe.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -46,12 +47,16 @@ public:
 
 private:
     bool WriteValue(std::string_view section, std::string_view key, const QString& value);
-    // Looks the key up in the user's file, then in the system files; null QString when absent.
+    // Looks the key up in the user's file, then in the system files; null QString when absent. Values are
+    // remembered until the next write or re-open: the store's file is ours, and the city list reads the
+    // unit once per row.
     QString Lookup(std::string_view section, std::string_view key) const;
+    QString LookupUncached(const QString& path) const;
 
     mutable std::mutex mutex_;
     std::unique_ptr<QSettings> user_;                 // guarded by mutex_
     std::vector<std::unique_ptr<QSettings>> system_;  // guarded by mutex_
+    mutable QHash<QString, QString> cache_;           // guarded by mutex_
     bool damaged_ = false;  // the user's file is no text; moved aside (.damaged) before the first write
 };
 

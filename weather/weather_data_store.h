@@ -1,9 +1,12 @@
 // The weather data store: the records of the last loaded data text, addressed by index, each kept as its raw
-// text; every field is cut out of the record whenever it is asked for. The main window owns one
+// text; a field is cut out of its record whenever it is asked for (Load notes where every key stands, so
+// that costs no search through the record). The main window owns one
 // CMacRomanWeatherStore; the popup and the city weather dialog borrow it. Data texts are bytes
 // (Windows-1252 after the character conversion), kept as std::string. User-interface thread.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +19,9 @@ public:
     CWeatherDataStore& operator=(const CWeatherDataStore&) = delete;
 
     /// Replaces the whole content: deletes every "</" from the text, keeps the result, and cuts it into the
-    /// records between "<" and the next "Dedaro>". Callers run ConvertCharacters right after.
+    /// records between "<" and the next "Dedaro>". Callers run ConvertCharacters right after. Linear in the
+    /// text's length whatever its bytes. Only the first 4 GiB - 2 bytes of a text count (no source of the
+    /// program delivers more than 64 MiB).
     void Load(std::string_view dataText);
 
     /// Converts the characters of every record (the subclass says how).
@@ -43,17 +48,44 @@ public:
     /// Condition, blank, temperature, blank, and "°C" or "°F" by bCelsius (Windows-1252 bytes).
     std::string GetWeatherText(int i) const;
 
+    /// The text of record i as it was cut (and converted); "" when i is out of range. Views the store: valid
+    /// until the next Load.
+    std::string_view RecordText(int i) const;
+
     /// The data text of the last Load, after the deletion of "</".
     const std::string& DataText() const { return dataText_; }
 
 protected:
-    /// The record texts, in text order; the subclass's ConvertCharacters changes them in place.
-    std::vector<std::string>& Records() { return records_; }
-    const std::vector<std::string>& Records() const { return records_; }
+    /// Replaces every byte b of every record text by table[b] (the data text stays as loaded). How a subclass
+    /// converts its characters.
+    void MapRecordBytes(const std::array<unsigned char, 256>& table);
 
 private:
+    // The fields, in the order of kFieldKeys in the source.
+    enum Field : int {
+        kCondition, kCelsius, kFahrenheit, kCountry, kLocation, kDate, kLocationId, kWeatherTypeId, kFieldCount
+    };
+    // A record: the bytes [begin, end) of recordBytes_. Records may overlap (a "<" inside a body starts a
+    // further record running to the same "Dedaro>"), so they are kept as ranges, never as copies.
+    struct Span {
+        std::uint32_t begin, end;
+    };
+    // Every occurrence of one key in recordBytes_, in text order: where its value starts (just after the
+    // key's "=@") and where the next "@" after that stands (kNone when there is none).
+    struct KeyIndex {
+        std::vector<std::uint32_t> valueBegin;
+        std::vector<std::uint32_t> valueEnd;
+    };
+
+    void IndexFields();
+    std::string_view FieldOf(int i, Field field) const;
+    int IntegerFieldOf(int i, Field field) const;
+    std::string TemperatureOf(int i, bool celsius) const;
+
     std::string dataText_;
-    std::vector<std::string> records_;
+    std::string recordBytes_;  // dataText_ with the subclass's conversion applied; the records point into it
+    std::vector<Span> records_;
+    std::array<KeyIndex, kFieldCount> fields_;
 };
 
 /// The store the program uses: converts the German letters of the Mac OS Roman code page into Windows-1252

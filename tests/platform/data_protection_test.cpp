@@ -49,7 +49,9 @@ TEST(DataProtection, ValuesThatCannotBeOpenedGiveNothing) {
     const auto stored = platform::Protect("secret");
     ASSERT_TRUE(stored);
     std::string tampered = *stored;
-    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+    // A character in the middle (the last ones may only carry base64 padding bits).
+    const size_t middle = platform::kProtectedPrefix.size() + 20;
+    tampered[middle] = tampered[middle] == 'A' ? 'B' : 'A';
     struct Case {
         const char* what;
         std::string value;

@@ -1,0 +1,413 @@
+#include "mainwnd/quendrik_dlg.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QWindow>
+
+#include "app/settings_catalogue.h"
+#include "build_config.h"
+#include "citywx/staedte_wetter_dlg.h"
+#include "i18n/qt_translations.h"
+#include "i18n/translator.h"
+#include "options/optionen_prop_sheet.h"
+#include "platform/message_box.h"
+#include "links/about_box.h"
+#include "links/hyper_link.h"
+#include "mainwnd/bitmap_button.h"
+#include "mainwnd/window_position.h"
+#include "mainwnd/window_shape.h"
+#include "platform/resources.h"
+#include "scene/scene_table.h"
+#include "weather/data_popup.h"
+
+namespace {
+
+// Template positions in dialog units of "MS Sans Serif" 8: 1.5 pixels across, 1.625 down.
+QPoint FromDialogUnits(int x, int y) { return QPoint(x * 3 / 2, y * 13 / 8); }
+
+QIcon ProgramIcon() {
+    QPixmap pixmap;
+    if (const auto bytes = platform::FindResource(platform::ResourceKind::Icon, 128)) pixmap.loadFromData(*bytes);
+    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+}
+
+}  // namespace
+
+CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart) : CQuendrikDlg(autoStart, Options()) {}
+
+CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
+    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      autoStart_(autoStart),
+      options_(options),
+      canvas_(CSceneStage::MakeCanvas()) {
+    schedule_ = std::make_unique<CAnimationSchedule>(
+        stage_, canvas_,
+        CAnimationSchedule::Hooks{
+            [this](int regionId) { ApplyWindowRegion(this, regionId); },
+            [this](const QRect& changed) { update(changed); },
+            [this] { return isMinimized(); },
+        },
+        options_.animation, this);
+    m_updateTimer.setSingleShot(true);
+    connect(&m_updateTimer, &QTimer::timeout, this, &CQuendrikDlg::OnUpdateTimer);
+    InitDialog();
+}
+
+CQuendrikDlg::~CQuendrikDlg() = default;
+
+void CQuendrikDlg::CreateControls() {
+    setObjectName(QStringLiteral("102"));
+    struct PictureButton {
+        CBitmapButton** member;
+        int id;
+        const char* stem;
+        int x, y;
+    };
+    const PictureButton buttons[] = {
+        // The template's places (28, 187), (43, 184), (108, 173) in dialog units, as the artwork has them.
+        {&m_cityButton, kCmdCityWeather, "stdw", 42, 304},
+        {&m_optionsButton, kCmdOptions, "opt", 64, 299},
+        {&m_exitButton, kCmdCancel, "ok", 162, 281},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new CBitmapButton(this);
+        button->setObjectName(QString::number(b.id));
+        button->setText(QString::fromLatin1(b.stem));
+        button->move(b.x, b.y);
+        button->resize(18, 20);
+        const int command = b.id;
+        connect(button, &QAbstractButton::clicked, this, [this, command] { OnCommand(command); });
+        *b.member = button;
+    }
+    // The template's controls outside the visible area: get-new-data and web-link buttons, the link that
+    // holds the product address, and a status line.
+    auto* getData = new QPushButton(QStringLiteral("Daten hohlen"), this);
+    getData->setObjectName(QStringLiteral("1000"));
+    getData->move(FromDialogUnits(261, 51));
+    getData->setFocusPolicy(Qt::NoFocus);
+    connect(getData, &QPushButton::clicked, this, [this] { OnCommand(kCmdGetNewData); });
+    auto* webLink = new QPushButton(QStringLiteral("H&yperlink"), this);
+    webLink->setObjectName(QStringLiteral("1021"));
+    webLink->move(FromDialogUnits(268, 95));
+    webLink->setFocusPolicy(Qt::NoFocus);
+    connect(webLink, &QPushButton::clicked, this, [this] { OnCommand(kCmdWebSite); });
+    m_link = new CHyperLink(QString::fromLatin1(build_config::kProductUrl), this);
+    m_link->setObjectName(QStringLiteral("1024"));
+    m_link->move(FromDialogUnits(270, 119));
+    m_link->PreSubclassWindow();
+    auto* status = new QLabel(QStringLiteral("<Status>"), this);
+    status->setObjectName(QStringLiteral("1002"));
+    status->move(FromDialogUnits(4, 234));
+    status->setText(QString());
+    for (QWidget* hidden : {static_cast<QWidget*>(getData), static_cast<QWidget*>(webLink),
+                            static_cast<QWidget*>(m_link), static_cast<QWidget*>(status)}) {
+        hidden->hide();
+    }
+}
+
+void CQuendrikDlg::SetToolTips() {
+    const CTranslator& t = Translator();
+    m_cityButton->setToolTip(t.Translate(QStringLiteral("Städtewetter")));
+    m_optionsButton->setToolTip(t.Translate(QStringLiteral("Optionen")));
+    m_exitButton->setToolTip(t.Translate(QStringLiteral("Beenden")));
+}
+
+void CQuendrikDlg::InitDialog() {
+    CreateControls();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+
+    m_bTopMost = settings::ReadFlag(settings::kTopMost);
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_bTopMost);
+    setFixedSize(kWindowSize);
+    RestoreWindowPosition(this);
+    setWindowIcon(ProgramIcon());
+    BuildScenes(stage_);
+    InstallQtTranslations(CTranslator::CurrentLanguage());
+    TranslateWindow(this);
+    m_cityButton->AutoLoad(QStringLiteral("STDW"));
+    m_optionsButton->AutoLoad(QStringLiteral("OPT"));
+    m_exitButton->AutoLoad(QStringLiteral("OK"));
+    SetToolTips();
+    setWindowTitle(QStringLiteral("Plimbo 1.0"));
+    m_popup = new CDataPopup(this);
+    m_popup->forwardMouseMove = [this](QPoint point) { OnMouseMove(point); };
+    m_cachedFile.SetMessageOwner(this);
+    if (!settings::ReadFlag(settings::kDontConnect2Net)) m_updateTimer.start(options_.updateDelayMs);
+    m_bStaleAtStart = LoadCachedData();
+    if (const CScene* scene = stage_.CurrentScene(); scene && scene->CurrentFrame()) {
+        ApplyWindowRegion(this, scene->CurrentFrame()->regionId);
+    }
+}
+
+bool CQuendrikDlg::LoadCachedData() {
+    m_bHaveData = false;
+    m_cachedFile.SetLanguage(CTranslator::CurrentLanguage());
+    if (m_cachedFile.Exists()) {
+        m_bHaveData = true;
+        m_dataStore.Load(m_cachedFile.ReadText());
+        m_dataStore.ConvertCharacters();
+        ShowCityData(-1);
+        ShowWeatherScene(-1);
+    }
+    return !m_cachedFile.IsFresh();
+}
+
+void CQuendrikDlg::ShowCityData(int cityId) {
+    const int id = cityId == -1 ? settings::ReadInt(settings::kDefaultCity) : cityId;
+    if (id == -1) return;
+    const int i = m_dataStore.FindLocationId(id);
+    if (i == -1) return;
+    stage_.SetTemperature(m_dataStore.GetTemperature(i));
+    m_popup->ShowDefaultRecord(&m_dataStore);
+    schedule_->RequestRender();
+}
+
+void CQuendrikDlg::ShowWeatherScene(int cityId) {
+    ::ShowWeatherScene(stage_, m_dataStore, cityId);
+    schedule_->RequestRender();
+}
+
+void CQuendrikDlg::OnShowCity(int cityId) {
+    ShowWeatherScene(cityId);
+    ShowCityData(cityId);
+}
+
+CBitmapButton* CQuendrikDlg::Button(int command) const {
+    switch (command) {
+        case kCmdCityWeather: return m_cityButton;
+        case kCmdOptions: return m_optionsButton;
+        case kCmdCancel: return m_exitButton;
+        default: return nullptr;
+    }
+}
+
+// --- painting ---
+
+void CQuendrikDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_bShownOnce) {
+        m_bShownOnce = true;
+        // The first show draws the whole background and starts the timers.
+        schedule_->Render(true);
+    }
+}
+
+void CQuendrikDlg::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect rect = event->rect();
+    painter.drawImage(rect, canvas_, rect);
+}
+
+void CQuendrikDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_bShownOnce && !isMinimized()) schedule_->Render(true);
+}
+
+// --- mouse and keyboard ---
+
+void CQuendrikDlg::HidePopup() {
+    m_bHoverInside = false;
+    m_popup->hide();
+}
+
+void CQuendrikDlg::UpdateHover(QPoint point) {
+    if (IsOnFrog(this, point)) {
+        if (!m_bHoverInside) {
+            if (!settings::ReadFlag(settings::kShowPopup)) {
+                m_popup->PlaceBesideFrog();
+                m_popup->show();
+            }
+            m_bHoverInside = true;
+        }
+    } else if (m_bHoverInside) {
+        HidePopup();
+    }
+}
+
+void CQuendrikDlg::OnMouseMove(QPoint point) {
+    if (m_bHaveData) UpdateHover(point);
+    m_bOverLinkArea = IsOnLinkArea(point);
+    setCursor(m_bOverLinkArea ? CHyperLink::GetHandCursor() : QCursor(Qt::ArrowCursor));
+    if (m_bDragging) m_bDragging = false;
+}
+
+void CQuendrikDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (manualDrag_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        return;
+    }
+    OnMouseMove(event->position().toPoint());
+}
+
+void CQuendrikDlg::leaveEvent(QEvent* event) {
+    // Leaving the window ends the hover, as the pointer capture saw it.
+    if (m_bHoverInside) HidePopup();
+    QDialog::leaveEvent(event);
+}
+
+void CQuendrikDlg::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        HidePopup();
+        if (m_bOverLinkArea) m_link->GotoURL();
+        m_bDragging = true;
+        QWindow* window = windowHandle();
+        if (!window || !window->startSystemMove()) {
+            // No window manager to move us: follow the pointer while the button is held.
+            manualDrag_ = true;
+            dragOffset_ = event->globalPosition().toPoint() - pos();
+        }
+    } else if (event->button() == Qt::RightButton) {
+        HidePopup();
+        std::unique_ptr<QMenu> menu = CreateContextMenu();
+        if (QAction* chosen = menu->exec(mapToGlobal(point))) OnCommand(chosen->data().toInt());
+    }
+}
+
+void CQuendrikDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_bDragging = false;
+        manualDrag_ = false;
+    }
+}
+
+void CQuendrikDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape: OnCommand(kCmdCancel); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: OnCommand(kCmdOk); return;
+        default: QDialog::keyPressEvent(event);
+    }
+}
+
+// --- commands ---
+
+std::unique_ptr<QMenu> CQuendrikDlg::CreateContextMenu() {
+    auto menu = std::make_unique<QMenu>();
+    const CTranslator& t = Translator();
+    auto add = [&](const char* key, int command) {
+        QAction* action = menu->addAction(t.Translate(QString::fromUtf8(key)));
+        action->setData(command);
+        return action;
+    };
+    add("Beenden", kCmdAppExit);
+    menu->addSeparator();
+    add("Neue Daten holen", kCmdGetNewData);
+    add("Städtewetter...", kCmdCityWeather)->setEnabled(m_bHaveData);
+    add("Optionen...", kCmdOptions);
+    QAction* topMost = add("Immer im Vordergrund", kCmdTopMost);
+    topMost->setCheckable(true);
+    topMost->setChecked(m_bTopMost);
+    add("Plimbo im Internet", kCmdWebSite);
+    menu->addSeparator();
+    add("Über Plimbo...", kCmdAbout);
+    return menu;
+}
+
+void CQuendrikDlg::OnCommand(int command) {
+    switch (command) {
+        case kCmdOk: Close(QDialog::Accepted); break;
+        case kCmdCancel:
+        case kCmdAppExit: Close(QDialog::Rejected); break;
+        case kCmdGetNewData: StartDownload(); break;
+        case kCmdCityWeather: OnCityWeather(); break;
+        case kCmdOptions: OnOptions(); break;
+        case kCmdTopMost: OnTopMost(); break;
+        case kCmdWebSite: m_link->GotoURL(); break;
+        case kCmdAbout: OnAbout(); break;
+        default: break;
+    }
+}
+
+void CQuendrikDlg::accept() { Close(QDialog::Accepted); }
+void CQuendrikDlg::reject() { Close(QDialog::Rejected); }
+
+void CQuendrikDlg::Close(int result) {
+    SaveWindowPosition(this);
+    HidePopup();
+    QDialog::done(result);
+}
+
+void CQuendrikDlg::OnTopMost() {
+    const bool on = !m_bTopMost;
+    if (QWindow* window = windowHandle()) {
+        // Changing the flag on the native window keeps it mapped (QWidget::setWindowFlag would hide it).
+        window->setFlag(Qt::WindowStaysOnTopHint, on);
+    } else {
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    }
+    m_bTopMost = on;
+    settings::WriteFlag(settings::kTopMost, m_bTopMost);
+}
+
+void CQuendrikDlg::OnAbout() {
+    CAboutBox about(this);
+    about.exec();
+}
+
+void CQuendrikDlg::OnUpdateTimer() {
+    m_updateTimer.stop();
+    if (!m_bHaveData || m_bStaleAtStart) StartDownload();
+}
+
+void CQuendrikDlg::StartDownload() {
+    // The download arrives with the transfer subsystem.
+}
+
+void CQuendrikDlg::OnCityWeather() {
+    const CTranslator& t = Translator();
+    if (m_bHaveData) {
+        CStaedteWetterDlg dialog(this, &m_dataStore);
+        connect(&dialog, &CStaedteWetterDlg::ShowCityRequested, this, &CQuendrikDlg::OnShowCity,
+                Qt::DirectConnection);
+        dialog.exec();
+        // The stored default city again: that also ends a preview.
+        ShowCityData(-1);
+        ShowWeatherScene(-1);
+    } else if (m_bTransferRunning) {
+        platform::ShowMessage(this, t.Translate(QStringLiteral("Plimbo holt gerade Daten...")),
+                              t.Translate(QStringLiteral("Information")), platform::MessageButtons::Ok,
+                              platform::MessageIcon::Information);
+    } else if (AskForNewData()) {
+        m_bOpenCityAfterDownload = true;
+        StartDownload();
+    }
+}
+
+void CQuendrikDlg::OnOptions() {
+    if (!autoStart_) {
+        ownAutoStart_ = std::make_unique<CAutoStart>();
+        ownAutoStart_->ReadRunOnStartup();
+        autoStart_ = ownAutoStart_.get();
+    }
+    COptionenPropSheet sheet(*autoStart_, this);
+    sheet.setWindowTitle(QStringLiteral("Optionen..."));
+    const int before = CTranslator::CurrentLanguage();
+    sheet.DoModal();
+    const int after = CTranslator::CurrentLanguage();
+    if (after != before) {
+        InstallQtTranslations(after);
+        SetToolTips();
+        m_cachedFile.SetLanguage(after);
+        if (!m_cachedFile.IsFresh() && AskForNewData()) StartDownload();
+        if (m_cachedFile.Exists()) LoadCachedData();
+    }
+    ShowCityData(-1);
+}
+
+bool CQuendrikDlg::AskForNewData() {
+    const CTranslator& t = Translator();
+    return platform::ShowMessage(this,
+                                 t.Translate(QStringLiteral("Es sind keine aktuellen Wetterdaten vorhanden.\n\n"
+                                                            "Soll Plimbo neue Wetterdaten aus dem Internet holen?")),
+                                 t.Translate(QStringLiteral("Frage")), platform::MessageButtons::YesNo,
+                                 platform::MessageIcon::Question) == platform::MessageAnswer::Yes;
+}

@@ -1,0 +1,148 @@
+// The frog window: a borderless window of 186 x 333 pixels, shaped to the outline of the frame on show,
+// floating on the desktop (above all others when TopMost). It owns the scene stage and its schedule, the
+// weather data store, the cached data file, the data popup, the hidden product link and the running download,
+// and offers the commands of its picture buttons and context menu. The program lives as long as it runs
+// modally. User-interface thread.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+#include "app/auto_start.h"
+#include "app/quendrik_app.h"
+#include "i18n/dialog_translator.h"
+#include "scene/animation_schedule.h"
+#include "scene/scene_stage.h"
+#include "weather/cached_data_file.h"
+#include "weather/weather_data_store.h"
+
+class CAutoStart;
+class CBitmapButton;
+class CDataPopup;
+class CHyperLink;
+class QMenu;
+
+class CQuendrikDlg : public QDialog, public CDialogTranslator, public CQuendrikApp::MainWindow {
+    Q_OBJECT
+public:
+    /// Command ids of the buttons and the context menu.
+    enum Command : int {
+        kCmdOk = 1,
+        kCmdCancel = 2,
+        kCmdGetNewData = 1000,
+        kCmdCityWeather = 1007,
+        kCmdOptions = 1019,
+        kCmdWebSite = 1021,
+        kCmdTopMost = 125,
+        kCmdAbout = 57664,
+        kCmdAppExit = 57665,
+    };
+    static constexpr QSize kWindowSize{186, 333};
+
+    struct Options {
+        /// Delay of the one-shot automatic update after start-up (TIMER_UPDATE).
+        int updateDelayMs = 30000;
+        CAnimationSchedule::Options animation;
+    };
+
+    /// Builds and initialises the window (hidden): scenes, texts, buttons, tooltips, the popup, the update
+    /// timer, the cached data and the outline. `autoStart` is the application object (for the options).
+    explicit CQuendrikDlg(CAutoStart* autoStart = nullptr);
+    CQuendrikDlg(CAutoStart* autoStart, Options options);
+    ~CQuendrikDlg() override;
+
+    /// Runs the window modally until it closes.
+    int DoModal() override { return exec(); }
+
+    /// Loads the cached file of the current language into the store and shows the default city; true when
+    /// that file is missing or not from today.
+    bool LoadCachedData();
+    /// Thermometer and popup for city `cityId` (-1: the default city); the popup always shows the default
+    /// city's record.
+    void ShowCityData(int cityId);
+    /// The scene of city `cityId`'s weather (-1: the default city).
+    void ShowWeatherScene(int cityId);
+    /// The city weather dialog's preview: that city's scene and thermometer; nothing is stored.
+    void OnShowCity(int cityId);
+
+    /// Runs a command of the buttons or the menu.
+    void OnCommand(int command);
+    /// The context menu as a right click at `point` builds it (texts in the current language, states).
+    std::unique_ptr<QMenu> CreateContextMenu();
+
+    // What the window shows and holds (for the commands of the other subsystems and for tests).
+    const QImage& Canvas() const { return canvas_; }
+    CSceneStage& Stage() { return stage_; }
+    CAnimationSchedule& Schedule() { return *schedule_; }
+    CMacRomanWeatherStore& DataStore() { return m_dataStore; }
+    CCachedDataFile& CachedFile() { return m_cachedFile; }
+    CDataPopup* Popup() const { return m_popup; }
+    CHyperLink* Link() const { return m_link; }
+    CBitmapButton* Button(int command) const;
+    QTimer& UpdateTimer() { return m_updateTimer; }
+
+    bool m_bTransferRunning = false;
+    bool m_bStaleAtStart = false;
+    bool m_bTopMost = true;
+    bool m_bOpenCityAfterDownload = false;
+    bool m_bOverLinkArea = false;
+    bool m_bHoverInside = false;
+    bool m_bDragging = false;
+    bool m_bHaveData = false;
+
+    /// The mouse moved to `point` (window coordinates): hover popup, link cursor, end of a drag.
+    void OnMouseMove(QPoint point);
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void InitDialog();
+    void CreateControls();
+    void SetToolTips();
+    void UpdateHover(QPoint point);
+    void HidePopup();
+    void OnUpdateTimer();
+    void OnTopMost();
+    void OnCityWeather();
+    void OnOptions();
+    void OnAbout();
+    void StartDownload();
+    /// The question whether to fetch missing data; true on Yes.
+    bool AskForNewData();
+    /// Leaves the modal run with `result` after storing the position.
+    void Close(int result);
+
+    CAutoStart* autoStart_;
+    std::unique_ptr<CAutoStart> ownAutoStart_;  // stands in when no application object was given
+    Options options_;
+    QImage canvas_;
+    CSceneStage stage_;
+    std::unique_ptr<CAnimationSchedule> schedule_;
+    CMacRomanWeatherStore m_dataStore;
+    CCachedDataFile m_cachedFile;
+    QTimer m_updateTimer;
+    // Child widgets (owned by the window).
+    CDataPopup* m_popup = nullptr;
+    CHyperLink* m_link = nullptr;
+    CBitmapButton* m_cityButton = nullptr;
+    CBitmapButton* m_optionsButton = nullptr;
+    CBitmapButton* m_exitButton = nullptr;
+    bool m_bShownOnce = false;
+    bool manualDrag_ = false;
+    QPoint dragOffset_;
+};

@@ -1,0 +1,42 @@
+#include "mainwnd/window_shape.h"
+
+#include <QRegion>
+#include <QWidget>
+
+#include "platform/message_box.h"
+#include "platform/region_data.h"
+#include "platform/resources.h"
+
+namespace {
+
+bool Fail(QWidget* window, const char* message) {
+    platform::ShowMessage(window, QString::fromLatin1(message), QStringLiteral("Init Region"));
+    return false;
+}
+
+}  // namespace
+
+// Finding a Qt resource also loads and maps it, so the steps "load" and "lock" of a resource fetch, with
+// their messages "failed to load region" and "failed to lock resource memory", have no way to fail here.
+bool ApplyWindowRegion(QWidget* window, int regionId) {
+    const auto bytes = platform::FindResource(platform::ResourceKind::Region, regionId);
+    if (!bytes) return Fail(window, "failed to find region");
+    if (bytes->isEmpty()) return Fail(window, "region has an invalid size");
+    const auto data = platform::ParseRegionData(*bytes);
+    if (!data) return Fail(window, "failed to create a region from that data");
+    const QRegion region = platform::ToQRegion(*data);
+    // An empty mask would not hide the window but remove its outline and show it whole.
+    if (region.isEmpty()) return Fail(window, "failed to create a region from that data");
+    if (!window) return Fail(window, "failed to set the region for that window");
+    window->setMask(region);
+    window->update();
+    return true;
+}
+
+bool IsOnFrog(const QWidget* window, QPoint point) {
+    if (point.y() > kFrogLowestRow || !window) return false;
+    const QRegion mask = window->mask();
+    return mask.boundingRect().contains(point) && mask.contains(point);
+}
+
+bool IsOnLinkArea(QPoint point) { return kLinkArea.contains(point); }

@@ -1,0 +1,193 @@
+// The frog window on a real X server: the shape the server keeps, clicks falling through outside it, the
+// hover popup, dragging with and without a window manager, the context menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+
+#include "app/settings_catalogue.h"
+#include "mainwnd/quendrik_dlg.h"
+#include "platform/message_box.h"
+#include "platform/region_data.h"
+#include "platform/resources.h"
+#include "tests/mainwnd/fake_art.h"
+#include "tests/support/x_display.h"
+#include "weather/data_popup.h"
+
+namespace {
+
+using namespace plimbo_test;
+
+std::string OneCity() {
+    return "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0" "C=@8@ t\xB0" "F=@46@ "
+           "vd=@17.08.2000@</Dedaro>\r\n";
+}
+
+// A plain window that records the clicks it gets.
+class ClickRecorder : public QWidget {
+public:
+    ClickRecorder() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+class FrogOnDesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        mainwnd_test::InstallFakeArt();
+        // The no-weather and fog outlines: the jar from row 99 down, with a notch cut into its left side.
+        QRegion outline = QRegion(0, 99, 186, 230) - QRegion(0, 150, 20, 40);
+        for (int id : {114, 123}) {
+            platform::SetResourceForTesting(platform::ResourceKind::Region, QString::number(id),
+                                            platform::WriteRegionData(platform::FromQRegion(outline)));
+        }
+        expectedShape_ = outline;
+        settings::WriteInt(settings::kLanguage, 1);
+        settings::WriteFlag(settings::kDontConnect2Net, true);
+        settings::WriteInt(settings::kWndX, 200);
+        settings::WriteInt(settings::kWndY, 150);
+    }
+    void TearDown() override { platform::ClearResourcesForTesting(); }
+
+    static CQuendrikDlg::Options Options() {
+        CQuendrikDlg::Options options;
+        options.animation.timeScale = 0.01;
+        return options;
+    }
+
+    static void ShowAndWait(QWidget& window) {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+        XSyncServer();
+        QTest::qWait(50);
+    }
+
+    QRegion expectedShape_;
+    platform::ScriptedMessageBoxes boxes_;
+};
+
+QRegion RegionOf(const std::vector<QRect>& rects) {
+    QRegion region;
+    for (const QRect& r : rects) region += r;
+    return region;
+}
+
+TEST_F(FrogOnDesktop, TheServerKeepsTheOutlineOfTheFrameOnShow) {
+    CQuendrikDlg frog(nullptr, Options());
+    ShowAndWait(frog);
+    EXPECT_EQ(frog.Stage().CurrentSceneId(), 35);
+    QRegion shape;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        shape = RegionOf(XShapeRectangles(frog.winId()));
+        return shape == expectedShape_;
+    }, 3000)) << "shape bounds " << shape.boundingRect().x() << "," << shape.boundingRect().y() << " "
+              << shape.boundingRect().width() << "x" << shape.boundingRect().height();
+    EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+TEST_F(FrogOnDesktop, ClicksOutsideTheOutlineReachTheWindowBelow) {
+    ClickRecorder below;
+    below.setGeometry(200, 150, 186, 333);
+    ShowAndWait(below);
+    CQuendrikDlg frog(nullptr, Options());
+    ShowAndWait(frog);
+    frog.raise();
+    ASSERT_EQ(frog.geometry().topLeft(), QPoint(200, 150));
+
+    XClick(200 + 90, 150 + 40);  // above row 99: not part of the outline
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 3000));
+    XClick(200 + 5, 150 + 160);  // in the notch
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 2; }, 3000));
+    XClick(200 + 90, 150 + 200);  // on the jar: the frog's own
+    QTest::qWait(200);
+    EXPECT_EQ(below.presses, 2);
+    XButton(false);
+}
+
+TEST_F(FrogOnDesktop, HoveringOverTheFrogShowsThePopupBesideItAndLeavingHidesIt) {
+    CCachedDataFile cache;
+    ASSERT_TRUE(cache.WriteText(OneCity(), 1));
+    CQuendrikDlg frog(nullptr, Options());
+    ASSERT_TRUE(frog.m_bHaveData);
+    ShowAndWait(frog);
+    XMovePointer(200 + 90, 150 + 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frog.Popup()->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frog.Popup(), 3000));
+    EXPECT_EQ(frog.Popup()->geometry().topLeft(), QPoint(200 + 213 - 30, 150 + 333 - 91 - 75));
+    XMovePointer(900, 900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frog.Popup()->isVisible(); }, 3000));
+}
+
+TEST_F(FrogOnDesktop, DraggingMovesTheFrogWithoutAWindowManagerAndThePositionSurvivesARestart) {
+    {
+        CQuendrikDlg frog(nullptr, Options());
+        ShowAndWait(frog);
+        XMovePointer(200 + 90, 150 + 200);
+        QTest::qWait(50);
+        XButton(true);
+        for (int step = 1; step <= 10; ++step) {
+            XMovePointer(200 + 90 + step * 10, 150 + 200 + step * 5);
+            QTest::qWait(20);
+        }
+        XButton(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frog.geometry().topLeft() == QPoint(300, 200); }, 3000))
+            << frog.geometry().x() << "," << frog.geometry().y();
+        frog.OnCommand(CQuendrikDlg::kCmdCancel);
+    }
+    CQuendrikDlg again(nullptr, Options());
+    ShowAndWait(again);
+    EXPECT_EQ(again.geometry().topLeft(), QPoint(300, 200));
+}
+
+TEST_F(FrogOnDesktop, DraggingMovesTheFrogWithAWindowManager) {
+    WindowManager openbox;
+    if (!openbox.Running()) GTEST_SKIP() << "openbox is not available";
+    CQuendrikDlg frog(nullptr, Options());
+    ShowAndWait(frog);
+    const QPoint before = frog.frameGeometry().topLeft();
+    XMovePointer(before.x() + 90, before.y() + 200);
+    QTest::qWait(100);
+    XButton(true);
+    for (int step = 1; step <= 20; ++step) {
+        XMovePointer(before.x() + 90 + step * 6, before.y() + 200 + step * 3);
+        QTest::qWait(20);
+    }
+    XButton(false);
+    // The window manager takes the move over once it has our request, a motion event or so after the press.
+    const auto movedWithThePointer = [&] {
+        const QPoint moved = frog.frameGeometry().topLeft() - before;
+        return std::abs(moved.x() - 120) <= 12 && std::abs(moved.y() - 60) <= 6;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(movedWithThePointer, 3000))
+        << frog.frameGeometry().x() << "," << frog.frameGeometry().y() << " from " << before.x() << "," << before.y();
+}
+
+TEST_F(FrogOnDesktop, RightClickOpensTheMenuWithItsItemsAndStates) {
+    CQuendrikDlg frog(nullptr, Options());
+    ShowAndWait(frog);
+    QMenu* shown = nullptr;
+    int items = 0;
+    bool cityEnabled = true, topChecked = false;
+    QTimer::singleShot(300, [&] {
+        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (shown) {
+            items = static_cast<int>(shown->actions().size());
+            cityEnabled = shown->actions()[3]->isEnabled();
+            topChecked = shown->actions()[5]->isChecked();
+            shown->close();
+        }
+    });
+    XClick(200 + 90, 150 + 200, 3);
+    QTest::qWait(500);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(items, 9);
+    EXPECT_FALSE(cityEnabled);
+    EXPECT_TRUE(topChecked);
+}
+
+}  // namespace

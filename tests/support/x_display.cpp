@@ -1,0 +1,96 @@
+#include "tests/support/x_display.h"
+
+#include <QProcess>
+#include <QThread>
+#include <chrono>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace plimbo_test {
+namespace {
+
+// A connection of our own, apart from Qt's, for questions and synthetic input.
+Display* Connection() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+bool WindowManagerPresent() {
+    Display* d = Connection();
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    const int rc = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                      &items, &after, &data);
+    const bool present = rc == Success && items == 1;
+    if (data) XFree(data);
+    return present;
+}
+
+}  // namespace
+
+QString XDisplayName() { return qEnvironmentVariable("DISPLAY"); }
+
+std::vector<QRect> XShapeRectangles(unsigned long xid) {
+    std::vector<QRect> rects;
+    int count = 0, ordering = 0;
+    XRectangle* r = XShapeGetRectangles(Connection(), xid, ShapeBounding, &count, &ordering);
+    for (int i = 0; i < count; ++i) rects.emplace_back(r[i].x, r[i].y, r[i].width, r[i].height);
+    if (r) XFree(r);
+    return rects;
+}
+
+void XMovePointer(int x, int y) {
+    XTestFakeMotionEvent(Connection(), -1, x, y, CurrentTime);
+    XFlush(Connection());
+}
+
+void XButton(bool press, int button) {
+    XTestFakeButtonEvent(Connection(), static_cast<unsigned>(button), press ? True : False, CurrentTime);
+    XFlush(Connection());
+}
+
+void XClick(int x, int y, int button) {
+    XMovePointer(x, y);
+    XButton(true, button);
+    XButton(false, button);
+}
+
+void XSyncServer() { XSync(Connection(), False); }
+
+WindowManager::WindowManager() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    pid_ = pid;
+    for (int i = 0; i < 100 && !WindowManagerPresent(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!WindowManagerPresent()) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+WindowManager::~WindowManager() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    XSync(Connection(), False);
+}
+
+bool XScreenshot(const QString& path) {
+    return QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) == 0;
+}
+
+}  // namespace plimbo_test
