@@ -24,6 +24,7 @@
 #include "mainwnd/window_shape.h"
 #include "platform/resources.h"
 #include "scene/scene_table.h"
+#include "scene/scene_table_data.h"
 #include "weather/data_popup.h"
 
 namespace {
@@ -56,10 +57,15 @@ CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
         options_.animation, this);
     m_updateTimer.setSingleShot(true);
     connect(&m_updateTimer, &QTimer::timeout, this, &CQuendrikDlg::OnUpdateTimer);
+    connect(&m_freshnessTimer, &QTimer::timeout, this, &CQuendrikDlg::OnFreshnessCheck);
+    m_notify = std::make_unique<CTransferNotifyWindow>([this](const CTransferMessage& message) -> intptr_t {
+        if (message.message == UM_TRANSFERDONE) OnTransferDone(message.job);
+        return 0;  // the notifications of the worker are left unhandled
+    });
     InitDialog();
 }
 
-CQuendrikDlg::~CQuendrikDlg() = default;
+CQuendrikDlg::~CQuendrikDlg() { StopTransfer(); }
 
 void CQuendrikDlg::CreateControls() {
     setObjectName(QStringLiteral("102"));
@@ -140,7 +146,10 @@ void CQuendrikDlg::InitDialog() {
     m_popup = new CDataPopup(this);
     m_popup->forwardMouseMove = [this](QPoint point) { OnMouseMove(point); };
     m_cachedFile.SetMessageOwner(this);
-    if (!settings::ReadFlag(settings::kDontConnect2Net)) m_updateTimer.start(options_.updateDelayMs);
+    if (!settings::ReadFlag(settings::kDontConnect2Net)) {
+        m_updateTimer.start(options_.updateDelayMs);
+        m_freshnessTimer.start(static_cast<int>(options_.freshnessCheckPeriod.count()));
+    }
     m_bStaleAtStart = LoadCachedData();
     if (const CScene* scene = stage_.CurrentScene(); scene && scene->CurrentFrame()) {
         ApplyWindowRegion(this, scene->CurrentFrame()->regionId);
@@ -333,6 +342,7 @@ void CQuendrikDlg::reject() { Close(QDialog::Rejected); }
 void CQuendrikDlg::Close(int result) {
     SaveWindowPosition(this);
     HidePopup();
+    StopTransfer();
     QDialog::done(result);
 }
 
@@ -358,8 +368,103 @@ void CQuendrikDlg::OnUpdateTimer() {
     if (!m_bHaveData || m_bStaleAtStart) StartDownload();
 }
 
-void CQuendrikDlg::StartDownload() {
-    // The download arrives with the transfer subsystem.
+// --- downloads ---
+
+std::string CQuendrikDlg::DataFileAddress(int language) {
+    std::string base = settings::ReadText(settings::kServerBaseUrl);
+    if (base.empty()) base = build_config::kDataServerUrl;
+    if (base.back() != '/') base += '/';
+    return base + CTranslator::DataFileName(language);
+}
+
+void CQuendrikDlg::StartDownload(bool quiet) {
+    if (m_bTransferRunning) return;
+    m_bHaveData = false;
+    const int language = CTranslator::CurrentLanguage();
+    m_bTransferRunning = true;
+    if (StartTransferJob(DataFileAddress(language), language, quiet)) {
+        stage_.SelectScene(scene_table::kFetchingScene);
+        schedule_->RequestRender();
+    } else {
+        m_bTransferRunning = false;
+        platform::ShowMessage(this, QStringLiteral("Error in thread file transfer"));
+    }
+}
+
+bool CQuendrikDlg::StartTransferJob(const std::string& address, int language, bool quiet) {
+    if (m_pWorker) return true;
+    auto job = CreateTransferJob(address, language, ReadTransferSettings(), m_notify->Target());
+    job->m_bQuiet = quiet;
+    // A "successful" reply without a single weather record (a portal's or a proxy's page) fails the job.
+    job->m_fnAcceptText = [](std::string_view text) {
+        CMacRomanWeatherStore probe;
+        probe.Load(text);
+        return probe.GetCount() > 0;
+    };
+    m_pJob = job;
+    auto worker = CTransferThread::Create(job, platform::DefaultHttpClient(), options_.transferTimings);
+    if (!worker) {
+        platform::ShowMessage(this, QStringLiteral("Cannot Start New Thread"));
+        m_pJob.reset();
+        return false;
+    }
+    m_pWorker = worker;
+    if (!m_pWorker->CreateThread()) {
+        platform::ShowMessage(this, QStringLiteral("Cannot Create New Thread"));
+        m_pWorker.reset();
+        m_pJob.reset();
+        return false;
+    }
+    return true;
+}
+
+void CQuendrikDlg::OnTransferDone(const std::shared_ptr<CTransferJob>& job) {
+    bool quietFailure = false;
+    {
+        std::lock_guard lock(m_completionLock);
+        m_bTransferRunning = false;
+        if (m_pWorker && job && job->m_dwThreadID == m_pWorker->ThreadId()) {
+            // Stopped first: nothing below may let the automatic update start a second download.
+            m_updateTimer.stop();
+            m_dataStore.Load(job->m_strText);
+            m_dataStore.ConvertCharacters();
+            ShowCityData(-1);
+            ShowWeatherScene(-1);
+            m_bHaveData = !job->m_bFailed;
+            m_pWorker->CancelTransfer();
+            m_pWorker.reset();
+            if (m_bHaveData) {
+                m_cachedFile.WriteText(job->m_strText, job->m_nLanguage);
+            } else if (m_cachedFile.Exists()) {
+                LoadCachedData();
+            }
+            quietFailure = job->m_bQuiet && job->m_bFailed;
+            if (m_pJob == job) m_pJob.reset();
+        }
+        if (!job || !job->m_bQuiet) QApplication::beep();
+    }
+    if (quietFailure && lastQuietReport_ != QDate::currentDate()) {
+        lastQuietReport_ = QDate::currentDate();
+        platform::ShowMessage(this, QStringLiteral("Error %1").arg(QString::fromStdString(DisplayAddress(job->m_strAddress))),
+                              {}, platform::MessageButtons::Ok, platform::MessageIcon::Error);
+    }
+    if (m_bHaveData && m_bOpenCityAfterDownload) {
+        m_bOpenCityAfterDownload = false;
+        OnCityWeather();
+    }
+}
+
+void CQuendrikDlg::OnFreshnessCheck() {
+    if (settings::ReadFlag(settings::kDontConnect2Net) || m_bTransferRunning) return;
+    m_cachedFile.SetLanguage(CTranslator::CurrentLanguage());
+    if (!m_cachedFile.IsFresh()) StartDownload(true);
+}
+
+void CQuendrikDlg::StopTransfer() {
+    if (m_pWorker) m_pWorker->StopForGood();
+    m_pWorker.reset();
+    m_pJob.reset();
+    m_bTransferRunning = false;
 }
 
 void CQuendrikDlg::OnCityWeather() {

@@ -5,17 +5,21 @@
 // modally. User-interface thread.
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "app/auto_start.h"
 #include "app/quendrik_app.h"
 #include "i18n/dialog_translator.h"
 #include "scene/animation_schedule.h"
 #include "scene/scene_stage.h"
+#include "transfer/transfer_thread.h"
 #include "weather/cached_data_file.h"
 #include "weather/weather_data_store.h"
 
@@ -46,6 +50,10 @@ public:
         /// Delay of the one-shot automatic update after start-up (TIMER_UPDATE).
         int updateDelayMs = 30000;
         CAnimationSchedule::Options animation;
+        /// How often a running frog with automatic update on checks that its data is still from today.
+        std::chrono::milliseconds freshnessCheckPeriod{std::chrono::hours(1)};
+        /// Time limits of the downloads.
+        CTransferTimings transferTimings;
     };
 
     /// Builds and initialises the window (hidden): scenes, texts, buttons, tooltips, the popup, the update
@@ -83,6 +91,16 @@ public:
     CHyperLink* Link() const { return m_link; }
     CBitmapButton* Button(int command) const;
     QTimer& UpdateTimer() { return m_updateTimer; }
+    QTimer& FreshnessTimer() { return m_freshnessTimer; }
+
+    /// The get-new-data command: fetches the data file of the current language from the data server on a
+    /// worker thread (nothing while a download runs); scene 36 shows meanwhile. `quiet`: a background fetch
+    /// whose failure shows at most one message a day and no beep.
+    void StartDownload(bool quiet = false);
+    /// The address of a language's data file: DataServer/BaseURL when set, else the build's address.
+    static std::string DataFileAddress(int language);
+    /// Whether a download's worker is alive.
+    bool TransferRunning() const { return m_pWorker != nullptr; }
 
     bool m_bTransferRunning = false;
     bool m_bStaleAtStart = false;
@@ -121,7 +139,11 @@ private:
     void OnCityWeather();
     void OnOptions();
     void OnAbout();
-    void StartDownload();
+    bool StartTransferJob(const std::string& address, int language, bool quiet);
+    /// The completion handling of UM_TRANSFERDONE, for the job it was handed.
+    void OnTransferDone(const std::shared_ptr<CTransferJob>& job);
+    void OnFreshnessCheck();
+    void StopTransfer();
     /// The question whether to fetch missing data; true on Yes.
     bool AskForNewData();
     /// Leaves the modal run with `result` after storing the position.
@@ -136,6 +158,13 @@ private:
     CMacRomanWeatherStore m_dataStore;
     CCachedDataFile m_cachedFile;
     QTimer m_updateTimer;
+    QTimer m_freshnessTimer;
+    // The running download: the window's end of the worker's channel, the job and its worker.
+    std::unique_ptr<CTransferNotifyWindow> m_notify;
+    std::shared_ptr<CTransferJob> m_pJob;
+    std::shared_ptr<CTransferThread> m_pWorker;
+    std::recursive_mutex m_completionLock;
+    QDate lastQuietReport_;  // the day a background fetch last reported its failure
     // Child widgets (owned by the window).
     CDataPopup* m_popup = nullptr;
     CHyperLink* m_link = nullptr;

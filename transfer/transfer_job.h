@@ -45,6 +45,9 @@ struct CTransferJob : std::enable_shared_from_this<CTransferJob> {
     /// (a "successful" reply holding no weather records, such as a portal's or a proxy's page) fails the
     /// job like a failed read. Runs on the worker thread: it may use only what it owns.
     std::function<bool(std::string_view text)> m_fnAcceptText;
+    /// A fetch in the background (the hourly freshness check): the worker shows no "Error %s" box; the
+    /// window decides what to report.
+    bool m_bQuiet = false;
 };
 
 /// A new job record for `address` in `language` with `settings`, reporting to `notify`; not failed yet.

@@ -189,6 +189,7 @@ bool CTransferThread::RunJob(CTransferJob& job) {
 }
 
 void CTransferThread::ShowError(const CTransferJob& job) {
+    if (job.m_bQuiet) return;
     const QString text = QStringLiteral("Error %1").arg(QString::fromStdString(DisplayAddress(job.m_strAddress)));
     m_bInSend = true;
     job.m_NotifyWnd.Run([text]() -> intptr_t {
