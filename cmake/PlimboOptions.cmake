@@ -34,3 +34,10 @@ if(PLIMBO_SANITIZE)
     add_compile_options(${PLIMBO_SANITIZE_FLAGS})
     add_link_options(${PLIMBO_SANITIZE_FLAGS})
 endif()
+
+# A fuzz build instruments every library for coverage and the sanitizers, not only the fuzz harnesses, so the
+# fuzzer is guided through the code under test and ASan watches it.
+if(PLIMBO_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -211,6 +211,8 @@ void CQuendrikDlg::showEvent(QShowEvent* event) {
 
 void CQuendrikDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // On a scaled screen the pictures are scaled smoothly; the outline (the mask) stays exact.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect rect = event->rect();
     painter.drawImage(rect, canvas_, rect);
 }

@@ -108,6 +108,7 @@ void CDataPopup::Render(QPainter& painter) {
 
 void CDataPopup::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     Render(painter);
 }
 
