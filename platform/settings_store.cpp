@@ -60,15 +60,23 @@ QString SettingsStore::Lookup(std::string_view section, std::string_view key) co
     return value;
 }
 
+namespace {
+// Qt reads an unquoted value with commas in a hand-written file ("a,b") as a list; it is one text to us.
+QString AsText(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+}  // namespace
+
 QString SettingsStore::LookupUncached(const QString& path) const {
     if (user_ && user_->status() == QSettings::NoError) {
         const QVariant value = user_->value(path);
-        if (value.isValid()) return value.toString();
+        if (value.isValid()) return AsText(value);
     }
     for (const auto& system : system_) {
         if (system->status() != QSettings::NoError) continue;
         const QVariant value = system->value(path);
-        if (value.isValid()) return value.toString();
+        if (value.isValid()) return AsText(value);
     }
     return {};
 }

@@ -67,6 +67,12 @@ TEST(SettingsStore, TextsRoundTripWithSpecialCharacters) {
     }
 }
 
+TEST(SettingsStore, HandWrittenValueWithCommasIsOneText) {
+    WriteFile(CurrentSandbox().SystemConfigDir() + "/Norvant/plimbo.ini", "[DataServer]\nUserName=office,frogs\n");
+    XdgSandbox::ReopenSettings();
+    EXPECT_EQ(platform::Settings().GetProfileString("DataServer", "UserName"), "office,frogs");
+}
+
 TEST(SettingsStore, ValueThatIsNoIntegerGivesTheDefault) {
     WriteFile(CurrentSandbox().SettingsFile(), "[CQuendrikDlg]\nWndX=abc\nWndY= 42 \nTopMost=\n");
     XdgSandbox::ReopenSettings();

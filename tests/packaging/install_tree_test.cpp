@@ -1,0 +1,287 @@
+// The installation as `cmake --install` stages it (DESTDIR, the configured prefix): exactly the expected
+// files with their modes, the programs answering their command lines without a display, and the installed
+// settings file, desktop entry, man pages and user unit as their readers see them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "app/settings_catalogue.h"
+#include "build_config.h"
+#include "tests/support/xdg_sandbox.h"
+
+namespace {
+
+const QString kPrefix = QStringLiteral(PLIMBO_INSTALL_PREFIX);
+const QString kSystemConfig = QStringLiteral(PLIMBO_SYSTEM_CONFIG_DIR) + "/Norvant/plimbo.ini";
+const QString kBuildIcons = QStringLiteral(PLIMBO_BINARY_DIR "/res/icons/hicolor");
+const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr bool kHaveDataServer = PLIMBO_HAVE_DATASERVER;
+constexpr bool kPackageBuild = PLIMBO_PACKAGE_BUILD;
+
+struct Finished {
+    bool ran = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a program to its end; without a display unless the caller's environment names one.
+Finished RunProgram(const QString& program, const QStringList& args, QProcessEnvironment env = {}) {
+    if (env.isEmpty()) {
+        env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    }
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    Finished result;
+    result.ran = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+class InstallTree : public testing::Test {
+protected:
+    // One staged installation for all tests of the program.
+    static void SetUpTestSuite() {
+        stage_ = std::make_unique<QTemporaryDir>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DESTDIR", stage_->path());
+        installed_ =
+            RunProgram(PLIMBO_CMAKE_COMMAND, {"--install", PLIMBO_BINARY_DIR, "--prefix", kPrefix}, env);
+    }
+    static void TearDownTestSuite() { stage_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(stage_->isValid());
+        ASSERT_TRUE(installed_.ran && installed_.exitCode == 0)
+            << installed_.out.toStdString() << installed_.err.toStdString();
+    }
+
+    // An installed path (absolute, as on the target machine) inside the stage.
+    static QString Staged(const QString& path) { return stage_->path() + path; }
+
+    static QString ReadStaged(const QString& path) {
+        QFile file(Staged(path));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    static bool HaveIcons() { return QFileInfo(kBuildIcons).isDir(); }
+
+    static inline std::unique_ptr<QTemporaryDir> stage_;
+    static inline Finished installed_;
+};
+
+TEST_F(InstallTree, HoldsExactlyTheFilesOfAnInstallationWithTheirModes) {
+    std::set<std::string> expected = {
+        (kPrefix + "/bin/plimbo").toStdString(),
+        (kPrefix + "/share/applications/de.norvant.Plimbo.desktop").toStdString(),
+        (kPrefix + "/share/man/man1/plimbo.1.gz").toStdString(),
+        (kPrefix + "/share/doc/plimbo/copyright").toStdString(),
+        (kPrefix + "/share/doc/plimbo/changelog.gz").toStdString(),
+        kSystemConfig.toStdString(),
+    };
+    if (kHaveDataServer) {
+        expected.insert((kPrefix + "/bin/plimbo-dataserver").toStdString());
+        expected.insert((kPrefix + "/share/man/man1/plimbo-dataserver.1.gz").toStdString());
+        expected.insert((kPrefix + "/lib/systemd/user/plimbo-dataserver.service").toStdString());
+    }
+    if (kPackageBuild) expected.insert((kPrefix + "/share/lintian/overrides/plimbo").toStdString());
+    if (HaveIcons()) {
+        for (const int size : kIconSizes) {
+            expected.insert(QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/plimbo.png")
+                                .arg(kPrefix)
+                                .arg(size)
+                                .toStdString());
+        }
+    }
+
+    std::set<std::string> staged;
+    QDirIterator it(stage_->path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString installed = path.mid(stage_->path().size());
+        staged.insert(installed.toStdString());
+        const bool program = installed.startsWith(kPrefix + "/bin/");
+        const auto mode = QFile::permissions(path);
+        const auto expectedMode =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther |
+            (program ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther : QFile::Permissions());
+        // Qt reports the owner's bits twice (ReadUser ...), so only the owner, group and other bits count.
+        constexpr auto kMask = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                               QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                               QFile::ExeOther;
+        EXPECT_EQ(mode & kMask, expectedMode) << installed.toStdString();
+    }
+    EXPECT_EQ(staged, expected);
+}
+
+struct ProgramCase {
+    const char* name;
+    const char* program;
+    QStringList args;
+    int exitCode;
+    QString outStartsWith;  // empty: nothing on standard output
+    QString errContains;    // empty: nothing on standard error
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* os) {
+    *os << c.program << " " << c.args.join(' ').toStdString();
+}
+
+const ProgramCase kProgramCases[] = {
+    {"Version",
+     "plimbo",
+     {"--version"},
+     0,
+     QStringLiteral("plimbo %1\n").arg(QString::fromLatin1(build_config::kVersion)),
+     {}},
+    {"Help", "plimbo", {"--help"}, 0, "Usage: plimbo [OPTION]...\n", {}},
+    {"VersionAfterAnX11Option", "plimbo", {"-display", ":0", "-v"}, 0, "plimbo ", {}},
+    {"UnknownOption", "plimbo", {"--no-such-option"}, 2, {}, "plimbo: Unknown option 'no-such-option'."},
+    {"StrayArgument", "plimbo", {"Berlin"}, 2, {}, "plimbo: unexpected argument 'Berlin'"},
+    {"DataServerHelp", "plimbo-dataserver", {"--help"}, 0, "Usage: plimbo-dataserver", {}},
+    {"DataServerUnknownOption", "plimbo-dataserver", {"--no-such-option"}, 2, {}, "plimbo-dataserver: "},
+};
+
+class InstalledProgram : public InstallTree, public testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(InstalledProgram, AnswersItsCommandLineWithoutADisplay) {
+    const ProgramCase& c = GetParam();
+    if (QString(c.program) == "plimbo-dataserver" && !kHaveDataServer)
+        GTEST_SKIP() << "no data server in this build";
+    const Finished run = RunProgram(Staged(kPrefix + "/bin/" + c.program), c.args);
+    ASSERT_TRUE(run.ran) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    if (c.outStartsWith.isEmpty()) {
+        EXPECT_EQ(run.out.toStdString(), "");
+    } else {
+        EXPECT_TRUE(run.out.startsWith(c.outStartsWith)) << run.out.toStdString();
+    }
+    if (c.errContains.isEmpty()) {
+        EXPECT_EQ(run.err.toStdString(), "");
+    } else {
+        EXPECT_TRUE(run.err.contains(c.errContains)) << run.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, InstalledProgram, testing::ValuesIn(kProgramCases),
+                         [](const testing::TestParamInfo<ProgramCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The installation's settings file, where the settings store looks for it (the system configuration
+// folder of the sandbox).
+class InstalledSettingsFile : public InstallTree {
+protected:
+    void UseAsSystemSettings(const QString& text) {
+        const QString dir = plimbo_test::CurrentSandbox().SystemConfigDir() + "/Norvant";
+        ASSERT_TRUE(QDir().mkpath(dir));
+        QFile file(dir + "/plimbo.ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        plimbo_test::XdgSandbox::ReopenSettings();
+    }
+};
+
+TEST_F(InstalledSettingsFile, GivesEveryUserTheDataServerAddressAndNoAccount) {
+    const auto mode = QFile::permissions(Staged(kSystemConfig));
+    EXPECT_TRUE(mode & QFile::ReadOther) << "every user's frog reads the installation's file";
+    UseAsSystemSettings(ReadStaged(kSystemConfig));
+    EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), build_config::kDataServerUrl);
+    EXPECT_EQ(settings::ReadText(settings::kServerUserName), "");
+    EXPECT_EQ(settings::ReadText(settings::kServerPassword), "");
+}
+
+TEST_F(InstalledSettingsFile, AccountWrittenAsItsCommentsSayReadsBackExactly) {
+    QString text = ReadStaged(kSystemConfig);
+    ASSERT_TRUE(text.contains("\nUserName=\n") && text.contains("\nPassword=\n")) << text.toStdString();
+    // Quoted, as the file's comments ask for a value holding ',', ';', '"' or '\'.
+    text.replace("\nUserName=\n", "\nUserName=frog keeper\n");
+    text.replace("\nPassword=\n", "\nPassword=\"a,b;c\\\"d\\\\e f\"\n");
+    UseAsSystemSettings(text);
+    EXPECT_EQ(settings::ReadText(settings::kServerUserName), "frog keeper");
+    EXPECT_EQ(settings::ReadText(settings::kServerPassword), "a,b;c\"d\\e f");
+}
+
+TEST_F(InstallTree, DesktopEntryStartsTheInstalledProgramWithItsIconInTenLanguages) {
+    const QString entry = ReadStaged(kPrefix + "/share/applications/de.norvant.Plimbo.desktop");
+    const QStringList lines = entry.split('\n');
+    EXPECT_TRUE(lines.contains("Exec=plimbo"));
+    EXPECT_TRUE(QFileInfo(Staged(kPrefix + "/bin/plimbo")).isExecutable());
+    EXPECT_TRUE(lines.contains("Icon=plimbo"));
+    EXPECT_TRUE(lines.contains("Name=Plimbo"));
+    std::set<std::string> commentLanguages;
+    for (const QString& line : lines) {
+        if (line.startsWith("Comment["))
+            commentLanguages.insert(line.mid(8, line.indexOf(']') - 8).toStdString());
+    }
+    EXPECT_TRUE(lines.filter(QRegularExpression("^Comment=.+")).size() == 1);
+    EXPECT_EQ(commentLanguages,
+              (std::set<std::string>{"cs", "da", "de", "es", "fr", "hu", "it", "nl", "pl"}));
+}
+
+TEST_F(InstallTree, IconsHaveTheSizeOfTheirFolder) {
+    if (!HaveIcons()) GTEST_SKIP() << "the build has drawn no icons (tools/artgen)";
+    for (const int size : kIconSizes) {
+        const QString path =
+            Staged(QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/plimbo.png").arg(kPrefix).arg(size));
+        const QImage icon(path);
+        EXPECT_EQ(icon.size(), QSize(size, size)) << path.toStdString();
+    }
+}
+
+TEST_F(InstallTree, ManPagesAreCompressedWithoutTimeStampAndFormatWithoutWarnings) {
+    const QString groff = QStandardPaths::findExecutable("groff");
+    QStringList pages = {"plimbo.1.gz"};
+    if (kHaveDataServer) pages << "plimbo-dataserver.1.gz";
+    for (const QString& page : pages) {
+        const QString path = Staged(kPrefix + "/share/man/man1/" + page);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray header = file.read(8);
+        ASSERT_EQ(header.size(), 8);
+        EXPECT_EQ(header.left(2), QByteArray("\x1f\x8b")) << "gzip";
+        EXPECT_EQ(header[3] & 0x08, 0) << "no file name in the gzip header";
+        EXPECT_EQ(header.mid(4, 4), QByteArray(4, '\0')) << "no time stamp in the gzip header";
+        if (groff.isEmpty()) continue;
+        const Finished text =
+            RunProgram("/bin/sh", {"-c", "gzip -dc \"$1\" | \"$2\" -man -ww -z -Tutf8", "sh", path, groff});
+        EXPECT_EQ(text.exitCode, 0) << page.toStdString();
+        EXPECT_EQ(text.err.toStdString(), "") << page.toStdString();
+    }
+}
+
+TEST_F(InstallTree, UserUnitStartsTheInstalledDataServer) {
+    if (!kHaveDataServer) GTEST_SKIP() << "no data server in this build";
+    const QString unit = kPrefix + "/lib/systemd/user/plimbo-dataserver.service";
+    const QStringList exec = ReadStaged(unit).split('\n').filter(QRegularExpression("^ExecStart="));
+    ASSERT_EQ(exec.size(), 1);
+    EXPECT_EQ(exec.first(), "ExecStart=" + kPrefix + "/bin/plimbo-dataserver");
+    EXPECT_TRUE(QFileInfo(Staged(kPrefix + "/bin/plimbo-dataserver")).isExecutable());
+
+    // systemd's own reading of the file: any key or value it does not understand is reported as
+    // "<file>:<line>: ...". Other complaints concern this machine (no systemd running, the server not
+    // installed here).
+    const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+    if (analyze.isEmpty()) return;
+    const Finished verify = RunProgram(analyze, {"verify", "--man=no", Staged(unit)});
+    EXPECT_FALSE(verify.err.contains(Staged(unit) + ":")) << verify.err.toStdString();
+}
+
+}  // namespace
