@@ -41,6 +41,7 @@ void SettingsStore::SetRegistryKey(const QString& maker) {
     SetMakerName(maker);
     const QString fileName = maker + QLatin1Char('/') + ApplicationName() + QStringLiteral(".ini");
     std::lock_guard lock(mutex_);
+    cache_.clear();
     const QString userPath = ConfigHome() + QLatin1Char('/') + fileName;
     damaged_ = LooksDamaged(userPath);
     user_ = OpenIni(userPath);
