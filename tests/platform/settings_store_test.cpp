@@ -96,7 +96,8 @@ TEST(SettingsStore, SystemWideFileIsTheFallbackAndTheUserFileWins) {
 }
 
 TEST(SettingsStore, GarbageFileGivesDefaultsAndIsKeptAsideBeforeTheFirstWrite) {
-    const QByteArray garbage("\x00\x01[[[\xff\xfe=\n\x80garbage", 20);
+    static const char kGarbage[] = "\x00\x01[[[\xff\xfe=\n\x80garbage";
+    const QByteArray garbage(kGarbage, sizeof kGarbage - 1);
     WriteFile(CurrentSandbox().SettingsFile(), garbage);
     XdgSandbox::ReopenSettings();
     auto& store = platform::Settings();
