@@ -25,11 +25,16 @@ xsetroot -solid '#3a6ea5'
 
 # The frog gets cached weather data (the data server's sample, scrambled as the program stores it) and
 # no automatic update, so it animates its weather scene and touches no network.
+# PLIMBO_BENCH_CACHE names such a file (PlimboNN.tmp; NN is its language); PLIMBO_BENCH_CITY picks the city.
+language=1
 if [ -n "${PLIMBO_BENCH_CACHE:-}" ]; then
     mkdir -p "$XDG_CACHE_HOME/Norvant/plimbo" && cp "$PLIMBO_BENCH_CACHE" "$XDG_CACHE_HOME/Norvant/plimbo/"
+    touch "$XDG_CACHE_HOME/Norvant/plimbo/$(basename "$PLIMBO_BENCH_CACHE")"
+    language=$((10#$(basename "$PLIMBO_BENCH_CACHE" | sed 's/[^0-9]//g')))
 fi
 mkdir -p "$XDG_CONFIG_HOME/Norvant"
-printf '[CDiveresesPropPage]\nm_bDontConnect2Net=1\n[CTranslator]\nLanguage=1\n' > "$XDG_CONFIG_HOME/Norvant/plimbo.ini"
+printf '[CDiveresesPropPage]\nm_bDontConnect2Net=1\n[CTranslator]\nLanguage=%s\n[CStaedteWetterDlg]\nDefaultCity=%s\n' \
+    "$language" "${PLIMBO_BENCH_CITY:-182}" > "$XDG_CONFIG_HOME/Norvant/plimbo.ini"
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 peak_kib() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
