@@ -34,7 +34,7 @@ QPoint FromDialogUnits(int x, int y) { return QPoint(x * 3 / 2, y * 13 / 8); }
 
 QIcon ProgramIcon() {
     QPixmap pixmap;
-    if (const auto bytes = platform::FindResource(platform::ResourceKind::Icon, 128)) pixmap.loadFromData(*bytes);
+    if (const auto bytes = platform::FindResource(platform::ResourceKind::Icon, 128)) pixmap.loadFromData(*bytes, "PNG");
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 

@@ -4,6 +4,7 @@
 # the CPU seconds used (utime + stime from /proc), the peak resident memory (VmHWM), and the time from exec
 # to the window being mapped (map_timer waits for the MapNotify).
 #   bench/mainwnd/desktop_bench.sh [BUILD_DIR] [SECONDS]
+# PLIMBO_BENCH_WARMUP (seconds, default 10) passes before the first minute starts.
 set -euo pipefail
 build="${1:-build}"
 seconds="${2:-60}"
@@ -46,7 +47,7 @@ measure() {  # name, command...
     line="$("$build/bench/mainwnd/map_timer" --timeout 30 -- "$@")"
     pid="$(awk '{print $2}' <<<"$line")"
     mapped="$(awk '{print $4}' <<<"$line")"
-    sleep 2  # let start-up work settle before the minute starts
+    sleep "${PLIMBO_BENCH_WARMUP:-10}"  # start-up and one-time work (fonts, the sound backend) settle first
     t0=$(cpu_ticks "$pid")
     xdotool mousemove 5 5
     sleep "$seconds"
