@@ -36,7 +36,7 @@ std::string PrintablePath(std::string_view path) {
 
 }  // namespace
 
-DataServer::DataServer(DataServerConfig config, std::unique_ptr<DataFileSource> files)
+DataServer::DataServer(DataServerConfig config, std::shared_ptr<const DataFileSource> files)
     : config_(std::move(config)), files_(std::move(files)), server_(std::make_unique<httplib::Server>()) {
     auto logMutex = std::make_shared<std::mutex>();
 
@@ -134,6 +134,7 @@ int DataServer::Bind(int port) {
     facts.baseUrl = BaseUrl();
     facts.cityCount = config_.cityCount;
     facts.bundledSample = config_.bundledSample;
+    facts.liveSource = config_.liveSource;
     facts.accountRequired = config_.account.has_value();
     productPage_ = ProductPageHtml(facts);
     return port_;

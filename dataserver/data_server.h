@@ -30,6 +30,7 @@ struct DataServerConfig {
     std::optional<ServerAccount> account;  // none: the files are served to anyone
     int cityCount = 0;                     // for the product page
     bool bundledSample = true;             // for the product page
+    bool liveSource = false;               // for the product page: the files come from Open-Meteo
     /// Receives one line per request (address, method, path, status) and never a credential. Called from
     /// the worker threads, one call at a time.
     std::function<void(std::string_view)> log;
@@ -37,7 +38,8 @@ struct DataServerConfig {
 
 class DataServer {
 public:
-    DataServer(DataServerConfig config, std::unique_ptr<DataFileSource> files);
+    /// `files` may be shared with whatever replaces them (a live refresher).
+    DataServer(DataServerConfig config, std::shared_ptr<const DataFileSource> files);
     /// Call only when Run is not running (Stop, then wait for Run to return).
     ~DataServer();
     DataServer(const DataServer&) = delete;
@@ -58,7 +60,7 @@ private:
                 std::string& body, std::string& contentType, int& status, bool& challenge) const;
 
     const DataServerConfig config_;
-    const std::unique_ptr<DataFileSource> files_;
+    const std::shared_ptr<const DataFileSource> files_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = -1;
     std::string productPage_;  // built at Bind, when the address is known

@@ -10,17 +10,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "build_config.h"
+#include "dataserver/city_list.h"
 #include "dataserver/data_file_store.h"
 #include "dataserver/data_files.h"
 #include "dataserver/data_server.h"
+#include "dataserver/live_refresher.h"
 #include "dataserver/sample_data.h"
 #include "dataserver/server_account.h"
 #include "dataserver/server_options.h"
+#include "dataserver/source_http.h"
 
 namespace {
 
@@ -54,6 +59,60 @@ bool LoadAccount(const dataserver::ServerOptions& options,
     }
     account = std::move(result.account);
     return true;
+}
+
+// The bundled cities and those of --cities.
+std::shared_ptr<const dataserver::CityList> LoadCities(dataserver::SampleData sample,
+                                                       const std::string& file) {
+    std::string text;
+    if (!file.empty()) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream contents;
+        contents << in.rdbuf();
+        if (!in || in.bad()) {
+            Log("cannot read the city file " + file + ": " + std::strerror(errno));
+            return nullptr;
+        }
+        text = std::move(contents).str();
+        if (text.empty()) text = "\n";  // an empty file is read (and refused: no header), not skipped
+    }
+    std::string error;
+    std::optional<dataserver::CityList> list =
+        dataserver::CityList::Build(std::move(sample), text, file.empty() ? "cities" : file, error);
+    if (!list) {
+        Log(error);
+        return nullptr;
+    }
+    return std::make_shared<const dataserver::CityList>(std::move(*list));
+}
+
+// How the live source is asked: the period, the batches and their pacing, the schedule.
+dataserver::LiveRefresher::Config LiveConfig(const dataserver::ServerOptions& options,
+                                             std::size_t cityCount) {
+    using namespace std::chrono;
+    dataserver::LiveRefresher::Config config;
+    config.source.baseUrl = options.sourceUrl;
+    config.source.userAgent =
+        std::string("plimbo-dataserver/") + build_config::kVersion + " (+" + build_config::kAgentUrl + ")";
+    config.source.timeout = options.sourceTimeout;
+    const bool isPublic = dataserver::IsPublicOpenMeteo(options.sourceUrl);
+    milliseconds period = options.refreshPeriod.value_or(milliseconds(hours(1)));
+    if (isPublic) {
+        const seconds fair = dataserver::DefaultPublicPeriod(cityCount);
+        if (!options.refreshPeriod) {
+            period = fair;
+        } else if (period < fair) {
+            Log("warning: " + std::to_string(cityCount) + " cities every " +
+                dataserver::DescribeDuration(period) + " spend more than the public API's " +
+                std::to_string(dataserver::kPublicCallsPerDay) +
+                " free calls a day allow; it will refuse "
+                "some refreshes (429)");
+        }
+        config.source.batchPause = dataserver::PublicBatchPause(cityCount, config.source.batchSize);
+    }
+    config.schedule = dataserver::ScheduleForPeriod(period);
+    config.log = Log;
+    return config;
 }
 
 }  // namespace
@@ -98,9 +157,22 @@ int main(int argc, char** argv) {
     std::optional<dataserver::ServerAccount> account;
     if (!LoadAccount(options, account)) return kExitRuntimeError;
 
-    std::unique_ptr<dataserver::DataFileSource> source;
+    const bool live = options.source == dataserver::WeatherSource::kOpenMeteo;
+    std::shared_ptr<const dataserver::CityList> cities;
+    std::optional<dataserver::LiveRefresher::Config> liveConfig;
+    if (live) {
+        dataserver::InitSourceHttp();  // before any thread starts
+        cities = LoadCities(*sample, options.citiesFile);
+        if (!cities) return kExitRuntimeError;
+        liveConfig = LiveConfig(options, cities->Cities().size());
+    }
+
+    std::shared_ptr<dataserver::DataFileSource> source;
+    std::shared_ptr<dataserver::DataFileSink> sink;
     if (options.dataDir.empty()) {
-        source = std::make_unique<dataserver::MemoryDataFiles>(std::move(files));
+        auto memory = std::make_shared<dataserver::MemoryDataFiles>(std::move(files));
+        source = memory;
+        sink = memory;
     } else {
         int written = 0;
         if (!dataserver::WriteDataFiles(options.dataDir, files, false, written, error)) {
@@ -111,7 +183,21 @@ int main(int argc, char** argv) {
             Log("wrote " + std::to_string(written) + " missing data files from the sample to " +
                 options.dataDir);
         }
-        source = std::make_unique<dataserver::DirectoryDataFiles>(options.dataDir);
+        auto directory = std::make_shared<dataserver::DirectoryDataFiles>(options.dataDir);
+        source = directory;
+        sink = directory;
+        if (live && written == 0) {
+            // A restart within the period serves what the last refresh wrote and asks the source when the
+            // period is over, so that restarts never make it ask more often.
+            if (const auto last = directory->LastReplaced()) {
+                const auto age = std::chrono::system_clock::now() - *last;
+                const auto period = liveConfig->schedule.period;
+                if (age >= std::chrono::system_clock::duration::zero() && age < period) {
+                    liveConfig->firstDelay =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(period - age);
+                }
+            }
+        }
     }
 
     // The signals are taken by a thread of their own (sigwait), so they are blocked before any other thread
@@ -127,8 +213,9 @@ int main(int argc, char** argv) {
     dataserver::DataServerConfig config;
     config.basePath = options.basePath;
     config.account = std::move(account);
-    config.cityCount = static_cast<int>(sample->Cities().size());
-    config.bundledSample = options.dataDir.empty();
+    config.cityCount = static_cast<int>(live ? cities->Cities().size() : sample->Cities().size());
+    config.bundledSample = options.dataDir.empty() && !live;
+    config.liveSource = live;
     config.log = Log;
     const bool needsAccount = config.account.has_value();
     dataserver::DataServer server(std::move(config), std::move(source));
@@ -141,8 +228,22 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     Log("serving " + std::to_string(dataserver::DataFileLanguages().size()) + " data files at " +
         server.BaseUrl() +
-        (options.dataDir.empty() ? " from the bundled sample" : " from " + options.dataDir) +
+        (options.dataDir.empty() ? (live ? " from memory" : " from the bundled sample")
+                                 : " from " + options.dataDir) +
         (needsAccount ? ", account required" : ", without an account"));
+
+    std::unique_ptr<dataserver::LiveRefresher> refresher;
+    if (liveConfig) {
+        const std::size_t count = cities->Cities().size();
+        const std::size_t batches = (count + liveConfig->source.batchSize - 1) / liveConfig->source.batchSize;
+        Log("live weather from " + options.sourceUrl + " (Open-Meteo.com, CC BY 4.0): " +
+            std::to_string(count) + " cities (" + std::to_string(cities->AddedCount()) + " added) in " +
+            std::to_string(batches) + (batches == 1 ? " request" : " requests") + ", every " +
+            dataserver::DescribeDuration(liveConfig->schedule.period) + " and up to " +
+            dataserver::DescribeDuration(liveConfig->schedule.jitter) + " more");
+        refresher = std::make_unique<dataserver::LiveRefresher>(cities, sink, std::move(*liveConfig));
+        refresher->Start();
+    }
 
     std::atomic<bool> finished{false};
     std::thread signalThread([&] {
@@ -154,6 +255,7 @@ int main(int argc, char** argv) {
         }
     });
     const bool ok = server.Run();
+    if (refresher) refresher->Stop();
     finished = true;
     pthread_kill(signalThread.native_handle(), SIGUSR1);
     signalThread.join();

@@ -14,6 +14,7 @@ h2 { color: #2e6b2a; border-bottom: 1px solid #c5d8bb; padding-bottom: 0.2em; ma
 .lead { font-size: 1.15em; margin-top: 0; }
 pre { background: #ffffff; border: 1px solid #c5d8bb; padding: 0.7em 1em; overflow-x: auto; }
 code { font-family: "DejaVu Sans Mono", monospace; font-size: 0.95em; }
+.source { font-weight: bold; }
 .note { background: #fff8dc; border-left: 4px solid #d8b64a; padding: 0.5em 1em; }
 footer { margin-top: 2.5em; font-size: 0.85em; color: #5d6f5f; }
 )";
@@ -81,6 +82,12 @@ std::string ProductPageHtml(const ProductPageFacts& facts) {
         "only) with</p>\n";
     html += "<pre><code>build/dataserver/plimbo-dataserver</code></pre>\n";
     html +=
+        "<p>It serves a bundled sample of the weather. For the current weather of every city, fetched "
+        "from Open-Meteo.com about once an hour and kept in a folder of your choice:</p>\n";
+    html +=
+        "<pre><code>build/dataserver/plimbo-dataserver --source open-meteo "
+        "--data-dir ~/.local/state/plimbo-dataserver</code></pre>\n";
+    html +=
         "<p>To require an account, put it into a file that only the server's user can read, and name "
         "the file:</p>\n";
     html +=
@@ -99,7 +106,15 @@ std::string ProductPageHtml(const ProductPageFacts& facts) {
         "network: use https for a data server that is not on the same machine.</p>\n";
 
     html += "<h2>Where the weather comes from</h2>\n";
-    if (facts.bundledSample) {
+    if (facts.liveSource) {
+        html +=
+            "<p class=\"source\"><a href=\"https://open-meteo.com/\">Weather data by Open-Meteo.com</a>, "
+            "licensed under <a href=\"https://creativecommons.org/licenses/by/4.0/\">CC BY 4.0</a>.</p>\n";
+        html += "<p>This server fetches the current temperature and weather of its " + cities +
+                " cities from the Open-Meteo forecast API about once an hour; every record carries the "
+                "local date of its reading. When the source cannot be reached it keeps serving the last "
+                "complete set of files.</p>\n";
+    } else if (facts.bundledSample) {
         html += "<p>This server serves the bundled sample data set: " + cities +
                 " cities of Europe and the world with their weather conditions and temperatures. The "
                 "sample carries its own date, 1 June 2026, marked as a sample in every language: it is "

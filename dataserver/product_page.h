@@ -10,6 +10,7 @@ struct ProductPageFacts {
     std::string baseUrl;        // where this server serves the data files, e.g. http://127.0.0.1:8417/plimbo/
     int cityCount = 0;          // cities in each data file
     bool bundledSample = true;  // false: files from --data-dir
+    bool liveSource = false;    // the files are refreshed from Open-Meteo
     bool accountRequired = false;
 };
 

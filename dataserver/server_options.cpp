@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "build_config.h"
+#include "dataserver/live_refresh.h"
 #include "dataserver/server_account.h"
 
 namespace dataserver {
@@ -30,7 +31,61 @@ bool ParsePort(std::string_view text, int& port) {
     return ec == std::errc() && end == text.data() + text.size() && port >= 0 && port <= 65535;
 }
 
+// Decimal seconds ("3600", "0.25") as milliseconds, within [least, most].
+bool ParseSeconds(std::string_view text, double least, double most, std::chrono::milliseconds& value) {
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(seconds >= least) ||
+        !(seconds <= most)) {
+        return false;
+    }
+    value = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+    return true;
+}
+
+std::string_view HostOf(std::string_view url) {
+    url.remove_prefix(url.find("://") + 3);
+    std::string_view authority = url.substr(0, url.find('/'));
+    if (authority.starts_with('[')) return authority.substr(0, authority.find(']') + 1);
+    return authority.substr(0, authority.find(':'));
+}
+
+// The shortest refresh period: hourly for the public API; a source of one's own may be asked more often
+// (tests ask a fake every fraction of a second).
+constexpr double kShortestPublicRefreshSeconds = 3600;
+constexpr double kShortestRefreshSeconds = 0.1;
+constexpr double kLongestRefreshSeconds = 7 * 86400;
+
 }  // namespace
+
+std::optional<std::string> NormaliseSourceUrl(std::string_view url) {
+    std::size_t schemeLength = 0;
+    if (url.starts_with("http://")) {
+        schemeLength = 7;
+    } else if (url.starts_with("https://")) {
+        schemeLength = 8;
+    } else {
+        return {};
+    }
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || c == '?' || c == '#' || c == '\\' || c == '"') return {};
+    }
+    const std::string_view rest = url.substr(schemeLength);
+    const std::string_view authority = rest.substr(0, rest.find('/'));
+    // An account in the address would end up in every log line that names the source.
+    if (authority.empty() || authority.find('@') != std::string_view::npos) return {};
+    int port = 0;
+    std::string path;
+    if (!SplitServerAddress(url, port, path)) return {};
+    std::string normalised(url);
+    while (normalised.back() == '/') normalised.pop_back();
+    return normalised;
+}
+
+bool IsPublicOpenMeteo(std::string_view sourceUrl) {
+    return HostOf(sourceUrl) == "api.open-meteo.com";
+}
 
 bool SplitServerAddress(std::string_view url, int& port, std::string& path) {
     int defaultPort = 0;
@@ -75,6 +130,7 @@ OptionsResult ParseServerOptions(std::span<const std::string_view> args) {
     result.options.port = defaults.port;
     result.options.basePath = defaults.basePath;
 
+    std::string_view liveOption;  // the last option that only a live source takes
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         std::string_view name = arg;
@@ -129,6 +185,58 @@ OptionsResult ParseServerOptions(std::span<const std::string_view> args) {
                                   : name == "--write-sample" ? result.options.writeSampleDir
                                                              : result.options.accountFile;
             target = std::string(*text);
+        } else if (name == "--source") {
+            const auto text = takeValue();
+            if (!text) return result;
+            if (*text == "sample") {
+                result.options.source = WeatherSource::kSample;
+            } else if (*text == "open-meteo") {
+                result.options.source = WeatherSource::kOpenMeteo;
+            } else {
+                result.error = "--source is \"sample\" or \"open-meteo\", not \"" + std::string(*text) + "\"";
+                return result;
+            }
+        } else if (name == "--source-url") {
+            const auto text = takeValue();
+            if (!text) return result;
+            const auto url = NormaliseSourceUrl(*text);
+            if (!url) {
+                result.error =
+                    "--source-url \"" + std::string(*text) +
+                    "\" is no http:// or https:// address of a host (with no account, query or blanks)";
+                return result;
+            }
+            result.options.sourceUrl = *url;
+            liveOption = name;
+        } else if (name == "--refresh-seconds") {
+            const auto text = takeValue();
+            if (!text) return result;
+            std::chrono::milliseconds period{0};
+            if (!ParseSeconds(*text, kShortestRefreshSeconds, kLongestRefreshSeconds, period)) {
+                result.error = "--refresh-seconds needs a number of seconds up to a week, not \"" +
+                               std::string(*text) + "\"";
+                return result;
+            }
+            result.options.refreshPeriod = period;
+            liveOption = name;
+        } else if (name == "--source-timeout") {
+            const auto text = takeValue();
+            if (!text) return result;
+            if (!ParseSeconds(*text, 0.05, 600, result.options.sourceTimeout)) {
+                result.error = "--source-timeout needs a number of seconds from 0.05 to 600, not \"" +
+                               std::string(*text) + "\"";
+                return result;
+            }
+            liveOption = name;
+        } else if (name == "--cities") {
+            const auto text = takeValue();
+            if (!text) return result;
+            if (text->empty()) {
+                result.error = "option --cities needs a non-empty value";
+                return result;
+            }
+            result.options.citiesFile = std::string(*text);
+            liveOption = name;
         } else if (name == "--account" || name == "--user" || name == "--password") {
             result.error =
                 "the account is never given on the command line (other users can read it there); "
@@ -140,6 +248,28 @@ OptionsResult ParseServerOptions(std::span<const std::string_view> args) {
             return result;
         } else {
             result.error = "unexpected argument \"" + std::string(arg) + "\"";
+            return result;
+        }
+    }
+
+    ServerOptions& options = result.options;
+    if (options.source != WeatherSource::kOpenMeteo) {
+        if (!liveOption.empty()) {
+            result.error = "option " + std::string(liveOption) + " needs --source open-meteo";
+            return result;
+        }
+    } else {
+        if (!options.writeSampleDir.empty()) {
+            result.error =
+                "--write-sample writes the bundled sample; it does not go with --source open-meteo";
+            return result;
+        }
+        if (options.sourceUrl.empty()) options.sourceUrl = std::string(kOpenMeteoPublicUrl);
+        if (options.refreshPeriod && IsPublicOpenMeteo(options.sourceUrl) &&
+            *options.refreshPeriod < std::chrono::seconds(static_cast<int>(kShortestPublicRefreshSeconds))) {
+            result.error =
+                "--refresh-seconds must be at least 3600 with the public Open-Meteo API (its "
+                "models update hourly, and its free use is limited)";
             return result;
         }
     }
@@ -170,9 +300,31 @@ std::string UsageText() {
     text += "  -h, --help           show this text and exit\n";
     text += "      --version        show the version and exit\n";
     text += "\n";
+    text += "Live weather (Open-Meteo.com, CC BY 4.0):\n";
+    text +=
+        "  --source SOURCE      \"sample\" (the default: the bundled sample, no network) or "
+        "\"open-meteo\":\n";
+    text += "                       fetch the current weather of every city from the Open-Meteo forecast\n";
+    text += "                       API at start and then about hourly; until the first complete answer\n";
+    text += "                       the last good files of --data-dir (or the sample) are served, and a\n";
+    text += "                       failed refresh keeps them. Without --data-dir they live in memory only\n";
+    text += "  --source-url URL     the API's address (default " + std::string(kOpenMeteoPublicUrl) + ")\n";
+    text +=
+        "  --refresh-seconds N  seconds between refreshes, a few random minutes added (default: hourly,\n";
+    text += "                       longer when the city list would spend the public API's daily calls;\n";
+    text += "                       at least 3600 with the public API)\n";
+    text += "  --source-timeout N   seconds one request may take (default 30)\n";
+    text += "  --cities FILE        add the cities of FILE (CSV: name,country,latitude,longitude, then\n";
+    text += "                       optional language columns deu,eng,fr,it,cz,es,pl,ug,nl,dn) to the\n";
+    text += "                       bundled ones; they get ids from 100000 up\n";
+    text += "\n";
     text += "Environment:\n";
     text += "  " + std::string(kAccountEnvironmentVariable) +
             "  the account as \"user:password\" when no --account-file is given\n";
+    text += "  https_proxy, http_proxy, no_proxy\n";
+    text +=
+        "                             the proxy for the live source, as every curl-based program reads "
+        "them\n";
     text += "\n";
     text += "Without an account the data files are served to anyone. The account is never taken from the\n";
     text += "command line, where other users of the machine can read it.\n";

@@ -77,6 +77,25 @@ TEST(DataServerRecord, LanguagesAndFileNamesAreTheProgramsTable) {
     EXPECT_EQ(FindDataFileLanguage("plimbo_pt.txt"), nullptr);
 }
 
+TEST(DataServerRecord, DatesAreWrittenAsEachLanguageWritesThem) {
+    const std::map<std::string, std::string> expected = {
+        {"plimbo_deu.txt", "09.12.2027"}, {"plimbo_eng.txt", "9 December 2027"},
+        {"plimbo_fr.txt", "09/12/2027"},  {"plimbo_it.txt", "09/12/2027"},
+        {"plimbo_cz.txt", "9. 12. 2027"}, {"plimbo_es.txt", "09/12/2027"},
+        {"plimbo_pl.txt", "09.12.2027"},  {"plimbo_ug.txt", "2027. 12. 09."},
+        {"plimbo_nl.txt", "09-12-2027"},  {"plimbo_dn.txt", "09.12.2027"},
+    };
+    std::string error;
+    const std::optional<SampleData> sample = SampleData::Parse(BundledSampleTables(), error);
+    ASSERT_TRUE(sample) << error;
+    for (const DataFileLanguage& language : DataFileLanguages()) {
+        EXPECT_EQ(FormatDataDate(language, 2027, 12, 9), expected.at(std::string(language.fileName)));
+        // The sample's own date has the same form, with its mark as a sample after it.
+        const std::string sampleDate = sample->DateText(language.column);
+        EXPECT_EQ(sampleDate.rfind(FormatDataDate(language, 2026, 6, 1) + " (", 0), 0u) << sampleDate;
+    }
+}
+
 TEST_F(DataServerFiles, NoFileHoldsAByteTheProgramWouldConvert) {
     ASSERT_EQ(files_->size(), 10u);
     for (const auto& [name, bytes] : *files_) {

@@ -107,5 +107,59 @@ TEST(DataServerOptions, HelpExplainsEveryOptionAndTheEnvironment) {
     }
 }
 
+TEST(DataServerOptions, ReadsTheLiveSourceOptions) {
+    const OptionsResult sample = Parse({});
+    EXPECT_EQ(sample.options.source, WeatherSource::kSample);
+    EXPECT_TRUE(sample.options.sourceUrl.empty());
+
+    const OptionsResult publicApi = Parse({"--source", "open-meteo"});
+    ASSERT_TRUE(publicApi.ok) << publicApi.error;
+    EXPECT_EQ(publicApi.options.source, WeatherSource::kOpenMeteo);
+    EXPECT_EQ(publicApi.options.sourceUrl, "https://api.open-meteo.com");
+    EXPECT_FALSE(publicApi.options.refreshPeriod);
+    EXPECT_EQ(publicApi.options.sourceTimeout, std::chrono::seconds(30));
+    EXPECT_TRUE(IsPublicOpenMeteo(publicApi.options.sourceUrl));
+
+    const OptionsResult own =
+        Parse({"--source=open-meteo", "--source-url", "http://127.0.0.1:8080/om/", "--refresh-seconds",
+               "0.25", "--source-timeout=1.5", "--cities", "my.csv"});
+    ASSERT_TRUE(own.ok) << own.error;
+    EXPECT_EQ(own.options.sourceUrl, "http://127.0.0.1:8080/om");
+    EXPECT_FALSE(IsPublicOpenMeteo(own.options.sourceUrl));
+    EXPECT_EQ(own.options.refreshPeriod, std::chrono::milliseconds(250));
+    EXPECT_EQ(own.options.sourceTimeout, std::chrono::milliseconds(1500));
+    EXPECT_EQ(own.options.citiesFile, "my.csv");
+
+    // The public API is asked at most hourly; a source of one's own as often as its owner likes.
+    EXPECT_TRUE(Parse({"--source", "open-meteo", "--refresh-seconds", "3600"}).ok);
+    EXPECT_FALSE(Parse({"--source", "open-meteo", "--refresh-seconds", "3599"}).ok);
+    EXPECT_FALSE(Parse({"--source", "open-meteo", "--source-url", "https://api.open-meteo.com/",
+                        "--refresh-seconds", "60"})
+                     .ok);
+    EXPECT_TRUE(
+        Parse({"--source", "open-meteo", "--source-url", "https://meteo.example", "--refresh-seconds", "60"})
+            .ok);
+}
+
+TEST(DataServerOptions, SourceAddressesAreHostsWithoutAccountOrQuery) {
+    const std::pair<const char*, const char*> good[] = {
+        {"https://api.open-meteo.com", "https://api.open-meteo.com"},
+        {"https://api.open-meteo.com/", "https://api.open-meteo.com"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://[::1]:8080/meteo//", "http://[::1]:8080/meteo"},
+    };
+    for (const auto& [url, normalised] : good) EXPECT_EQ(NormaliseSourceUrl(url), normalised) << url;
+    for (const char* bad :
+         {"api.open-meteo.com", "ftp://api.open-meteo.com", "https://", "https:///v1",
+          "https://user:pw@api.open-meteo.com", "https://api.open-meteo.com/?x=1",
+          "https://api.open-meteo.com/#x", "https://api open-meteo.com", "http://host:99999"}) {
+        EXPECT_FALSE(NormaliseSourceUrl(bad)) << bad;
+    }
+    EXPECT_TRUE(IsPublicOpenMeteo("https://api.open-meteo.com"));
+    EXPECT_TRUE(IsPublicOpenMeteo("http://api.open-meteo.com:80/x"));
+    EXPECT_FALSE(IsPublicOpenMeteo("https://customer-api.open-meteo.com"));
+    EXPECT_FALSE(IsPublicOpenMeteo("https://api.open-meteo.com.example"));
+}
+
 }  // namespace
 }  // namespace dataserver

@@ -25,8 +25,16 @@ struct Spawned {
 
 Spawned Spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
     std::vector<std::string> env;
+    // Neither the account nor a proxy of the machine is inherited: a test names what it wants.
+    auto inherited = [](const char* entry) {
+        for (const char* name : {"PLIMBO_DATASERVER_ACCOUNT=", "http_proxy=", "HTTP_PROXY=", "https_proxy=",
+                                 "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY=", "no_proxy=", "NO_PROXY="}) {
+            if (std::strncmp(entry, name, std::strlen(name)) == 0) return false;
+        }
+        return true;
+    };
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "PLIMBO_DATASERVER_ACCOUNT=", 26) != 0) env.emplace_back(*e);
+        if (inherited(*e)) env.emplace_back(*e);
     }
     env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
@@ -151,6 +159,20 @@ int ServerProcess::Stop(int signal) {
     if (outFd_ >= 0) close(outFd_);
     outFd_ = -1;
     return ExitCode(status);
+}
+
+bool ServerProcess::WaitForErrors(const std::string& text, std::size_t count) {
+    for (int waited = 0; waited < kStartLimitMs; waited += 5) {
+        {
+            const std::lock_guard<std::mutex> lock(errMutex_);
+            std::size_t found = 0;
+            for (std::size_t at = err_.find(text); at != std::string::npos; at = err_.find(text, at + 1))
+                ++found;
+            if (found >= count) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 std::string ServerProcess::Errors() {

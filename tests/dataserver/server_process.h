@@ -30,8 +30,8 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     /// Starts the server and waits for its first line (the address it serves at). `environment` entries
-    /// "NAME=value" are added to the test's environment (PLIMBO_DATASERVER_ACCOUNT is never inherited).
-    /// False when the program ended, or said nothing for a long while, instead.
+    /// "NAME=value" are added to the test's environment (PLIMBO_DATASERVER_ACCOUNT and the proxy variables
+    /// are never inherited). False when the program ended, or said nothing for a long while, instead.
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
 
     const std::string& BaseUrl() const { return baseUrl_; }
@@ -39,6 +39,9 @@ public:
 
     /// Sends the signal and waits for the end; the exit code as in Outcome.
     int Stop(int signal);
+    /// Waits until standard error holds `text` `count` times (up to a generous limit that only a broken
+    /// program reaches); false then.
+    bool WaitForErrors(const std::string& text, std::size_t count = 1);
     /// What the program wrote to standard error so far.
     std::string Errors();
 
