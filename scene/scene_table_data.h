@@ -148,6 +148,38 @@ constexpr int GroupStartOf(int scene) {
     return scene;
 }
 
+struct PictureSize {
+    int width = 0, height = 0;
+    constexpr bool IsValid() const { return width > 0 && height > 0; }
+};
+
+/// The size of every full picture (only its top kFullHeight rows are drawn as a frame).
+inline constexpr PictureSize kFullPictureSize{186, 330};
+
+/// The size of cut-out picture `id`, drawn whole at its frame's position; invalid for every other id.
+constexpr PictureSize CutOutSizeOf(int id) {
+    struct Range {
+        int first, last;
+        PictureSize size;
+    };
+    constexpr Range kCutOuts[] = {
+        {154, 159, {120, 143}}, {161, 164, {120, 143}}, {166, 172, {122, 183}}, {174, 179, {122, 183}},
+        {181, 184, {35, 27}},   {188, 200, {76, 120}},  {215, 218, {121, 152}}, {224, 226, {39, 28}},
+        {231, 237, {122, 183}}, {239, 243, {83, 91}},   {245, 250, {83, 91}},   {251, 257, {122, 183}},
+        {259, 272, {65, 63}},
+    };
+    for (const Range& r : kCutOuts) {
+        if (id >= r.first && id <= r.last) return r.size;
+    }
+    return {};
+}
+
+/// The size of scene picture `id`: a cut-out's own, else that of a full picture.
+constexpr PictureSize ScenePictureSizeOf(int id) {
+    const PictureSize cut = CutOutSizeOf(id);
+    return cut.IsValid() ? cut : kFullPictureSize;
+}
+
 /// The scene with this id, or null.
 constexpr const SceneSpec* FindScene(int id) {
     for (const SceneSpec& s : kScenes) {

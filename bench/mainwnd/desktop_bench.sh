@@ -29,9 +29,10 @@ xsetroot -solid '#3a6ea5'
 # PLIMBO_BENCH_CACHE names such a file (PlimboNN.tmp; NN is its language); PLIMBO_BENCH_CITY picks the city.
 language=1
 if [ -n "${PLIMBO_BENCH_CACHE:-}" ]; then
-    mkdir -p "$XDG_CACHE_HOME/Norvant/plimbo" && cp "$PLIMBO_BENCH_CACHE" "$XDG_CACHE_HOME/Norvant/plimbo/"
-    touch "$XDG_CACHE_HOME/Norvant/plimbo/$(basename "$PLIMBO_BENCH_CACHE")"
-    language=$((10#$(basename "$PLIMBO_BENCH_CACHE" | sed 's/[^0-9]//g')))
+    name="$(basename "$PLIMBO_BENCH_CACHE" | grep -o 'Plimbo[0-9][0-9]\.tmp')"
+    mkdir -p "$XDG_CACHE_HOME/Norvant/plimbo" && cp "$PLIMBO_BENCH_CACHE" "$XDG_CACHE_HOME/Norvant/plimbo/$name"
+    touch "$XDG_CACHE_HOME/Norvant/plimbo/$name"  # written today: fresh
+    language=$((10#${name:6:2}))
 fi
 mkdir -p "$XDG_CONFIG_HOME/Norvant"
 printf '[CDiveresesPropPage]\nm_bDontConnect2Net=1\n[CTranslator]\nLanguage=%s\n[CStaedteWetterDlg]\nDefaultCity=%s\n' \

@@ -26,19 +26,8 @@
 namespace {
 
 QSize PictureSize(int id) {
-    struct Range {
-        int first, last, width, height;
-    };
-    static constexpr Range kCutOuts[] = {
-        {154, 159, 120, 143}, {161, 164, 120, 143}, {166, 172, 122, 183}, {174, 179, 122, 183},
-        {231, 237, 122, 183}, {251, 257, 122, 183}, {181, 184, 35, 27},   {188, 200, 76, 120},
-        {215, 218, 121, 152}, {224, 226, 39, 28},   {239, 243, 83, 91},   {245, 250, 83, 91},
-        {259, 272, 65, 63},
-    };
-    for (const Range& r : kCutOuts) {
-        if (id >= r.first && id <= r.last) return QSize(r.width, r.height);
-    }
-    return QSize(186, 330);
+    const scene_table::PictureSize size = scene_table::ScenePictureSizeOf(id);
+    return QSize(size.width, size.height);
 }
 
 QByteArray PhotoLikeJpeg(QSize size, int seed) {

@@ -735,19 +735,8 @@ Sky RegionSky(int region) {
 }  // namespace
 
 QSize CutOutSize(int id) {
-    struct Group {
-        int first, last, w, h;
-    };
-    static constexpr Group kGroups[] = {
-        {154, 159, 120, 143}, {161, 164, 120, 143}, {166, 172, 122, 183}, {174, 179, 122, 183},
-        {181, 184, 35, 27},   {188, 200, 76, 120},  {215, 218, 121, 152}, {224, 226, 39, 28},
-        {231, 237, 122, 183}, {239, 243, 83, 91},   {245, 250, 83, 91},   {251, 257, 122, 183},
-        {259, 272, 65, 63},
-    };
-    for (const Group& g : kGroups) {
-        if (id >= g.first && id <= g.last) return QSize(g.w, g.h);
-    }
-    return QSize();
+    const scene_table::PictureSize size = scene_table::CutOutSizeOf(id);
+    return size.IsValid() ? QSize(size.width, size.height) : QSize();
 }
 
 std::vector<int> ScenePictureIds() {
