@@ -199,9 +199,9 @@ TEST_F(AnimationScheduleTest, RealTimersDriveTheSameSteps) {
     schedule_ = MakeSchedule({0.01, CAnimationSchedule::Timers::kReal});
     stage_.SelectScene(1);
     schedule_->Render();
-    // Scene 1 alternates its two frames every 2.5 ms here and moves on after its stay (70 ... 200 ms).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Scene() != 1; }, 10000));
-    EXPECT_GT(repaints_.size(), 2u);
+    // Scene 1 alternates its two frames every 2.5 ms here; the first scene timer (10 ms) picks a successor.
+    // A loaded machine may run the timers late, so wait for both to have happened.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Scene() != 1 && repaints_.size() > 2; }, 10000));
     EXPECT_EQ(schedule_->FrameTimerPeriod(), 250);  // periods are reported unscaled
 }
 
