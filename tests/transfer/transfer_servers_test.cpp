@@ -2,6 +2,9 @@
 // misbehave. Failures loopback cannot produce come from the curl client's injected faults.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QByteArray>
 
 #include "platform/curl_http_client.h"
@@ -121,7 +124,10 @@ TEST_F(TransferServersTest, ThroughTinyproxyWithItsOwnAccount) {
     ASSERT_EQ(configs.size(), 1u);
     EXPECT_EQ(configs[0].accessType, platform::kAccessProxy);
     EXPECT_EQ(configs[0].proxyName, "127.0.0.1:" + std::to_string(proxy->Port()));
-    EXPECT_NE(proxy->Log().find("/plimbo/plimbo_deu.txt"), std::string::npos) << proxy->Log();
+    // tinyproxy writes its log line on its own time: give a loaded machine a moment.
+    const auto logged = [&] { return proxy->Log().find("/plimbo/plimbo_deu.txt") != std::string::npos; };
+    for (int i = 0; i < 200 && !logged(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(logged()) << proxy->Log();
     for (const std::string& text : harness_.ShownTexts()) EXPECT_EQ(text.find("proxy-pass"), std::string::npos);
 }
 
