@@ -245,8 +245,12 @@ void CQuendrikDlg::UpdateHover(QPoint point) {
 
 void CQuendrikDlg::OnMouseMove(QPoint point) {
     if (m_bHaveData) UpdateHover(point);
-    m_bOverLinkArea = IsOnLinkArea(point);
-    setCursor(m_bOverLinkArea ? CHyperLink::GetHandCursor() : QCursor(Qt::ArrowCursor));
+    const bool overLink = IsOnLinkArea(point);
+    // Only a change reaches the X server: mouse moves come by the hundred.
+    if (overLink != m_bOverLinkArea || !testAttribute(Qt::WA_SetCursor)) {
+        setCursor(overLink ? CHyperLink::GetHandCursor() : QCursor(Qt::ArrowCursor));
+    }
+    m_bOverLinkArea = overLink;
     if (m_bDragging) m_bDragging = false;
 }
 
