@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QWindow>
 
@@ -31,6 +32,16 @@ namespace {
 
 // Template positions in dialog units of "MS Sans Serif" 8: 1.5 pixels across, 1.625 down.
 QPoint FromDialogUnits(int x, int y) { return QPoint(x * 3 / 2, y * 13 / 8); }
+
+// The picture buttons' tips come up almost at once (after 10 ms), not after the style's usual delay.
+class QuickTipStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ToolTip_WakeUpDelay) return 10;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 QIcon ProgramIcon() {
     QPixmap pixmap;
@@ -118,6 +129,11 @@ void CQuendrikDlg::CreateControls() {
 }
 
 void CQuendrikDlg::SetToolTips() {
+    if (!tipStyle_) {
+        tipStyle_ = new QuickTipStyle;
+        tipStyle_->setParent(this);
+        for (CBitmapButton* button : {m_cityButton, m_optionsButton, m_exitButton}) button->setStyle(tipStyle_);
+    }
     const CTranslator& t = Translator();
     m_cityButton->setToolTip(t.Translate(QStringLiteral("Städtewetter")));
     m_optionsButton->setToolTip(t.Translate(QStringLiteral("Optionen")));
@@ -128,6 +144,8 @@ void CQuendrikDlg::InitDialog() {
     CreateControls();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The frog is rarely the active window; its button tips show anyway.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setMouseTracking(true);
 
     m_bTopMost = settings::ReadFlag(settings::kTopMost);

@@ -171,6 +171,7 @@ private:
     CBitmapButton* m_cityButton = nullptr;
     CBitmapButton* m_optionsButton = nullptr;
     CBitmapButton* m_exitButton = nullptr;
+    QStyle* tipStyle_ = nullptr;  // a child of the window; the picture buttons' style
     bool m_bShownOnce = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;

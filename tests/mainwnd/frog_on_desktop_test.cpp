@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 #include "app/settings_catalogue.h"
@@ -165,6 +166,17 @@ TEST_F(FrogOnDesktop, DraggingMovesTheFrogWithAWindowManager) {
     };
     EXPECT_TRUE(QTest::qWaitFor(movedWithThePointer, 3000))
         << frog.frameGeometry().x() << "," << frog.frameGeometry().y() << " from " << before.x() << "," << before.y();
+}
+
+TEST_F(FrogOnDesktop, ThePictureButtonsShowTheirTipsThoughTheFrogIsNotTheActiveWindow) {
+    CQuendrikDlg frog(nullptr, Options());
+    ShowAndWait(frog);
+    XMovePointer(200 + 48, 150 + 310);
+    QTest::qWait(30);
+    XMovePointer(200 + 50, 150 + 312);
+    ASSERT_FALSE(frog.isActiveWindow());  // no window manager hands it the focus
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1500));
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8("Städtewetter"));
 }
 
 TEST_F(FrogOnDesktop, RightClickOpensTheMenuWithItsItemsAndStates) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <ctime>
 
@@ -200,6 +201,7 @@ TEST_F(FrogWindowTest, PictureButtonsSitAtTheirPlacesWithTranslatedTips) {
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->geometry(), c.place) << c.command;
         EXPECT_EQ(button->toolTip(), c.tip);
+        EXPECT_EQ(button->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, button), 10);
     }
 }
 
