@@ -224,6 +224,21 @@ size_t HeaderLine(char* data, size_t size, size_t count, void* userdata) {
     }
 }
 
+/// Room for the size the reply announces, at once: growing step by step copies a large body several times
+/// over and touches nearly twice its memory. Never more than the body limit (a longer reply fails anyway);
+/// a size that cannot be had is no failure, the body then grows as it comes.
+void ReserveAnnounced(const ConnectionState& state, std::string& body) noexcept {
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(state.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
+        announced <= 0) {
+        return;
+    }
+    try {
+        body.reserve(size_t(std::min<curl_off_t>(announced, state.session->maxBodySize)));
+    } catch (...) {
+    }
+}
+
 size_t BodyData(char* data, size_t size, size_t count, void* userdata) {
     const size_t length = size * count;
     try {
@@ -234,6 +249,7 @@ size_t BodyData(char* data, size_t size, size_t count, void* userdata) {
             exchange->bodyTooLarge = true;
             return 0;
         }
+        if (exchange->body.empty()) ReserveAnnounced(*state, exchange->body);
         exchange->body.append(data, length);
         return length;
     } catch (...) {
@@ -351,11 +367,11 @@ public:
         if (!received_) return http_error::kIncorrectHandleState;
         const size_t left = exchange_.body.size() - exchange_.readPos;
         if (left == 0) {
-            if (readError_ != http_error::kNone) {
-                exchange_.body = std::string();  // the caller gives up on this reply
-                return readError_;
-            }
-            return http_error::kNone;
+            // All of it was handed out (or the caller gives up on this reply): the caller holds its own copy,
+            // so this one goes now rather than with the request. (Assigning "" would keep the buffer.)
+            std::string().swap(exchange_.body);
+            exchange_.readPos = 0;
+            return readError_;
         }
         count = std::min(size, left);
         std::memcpy(buffer, exchange_.body.data() + exchange_.readPos, count);

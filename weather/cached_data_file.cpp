@@ -2,10 +2,13 @@
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -78,6 +81,9 @@ QString FileErrorText(int error, bool writing) {
 
 // The errno of the failed call, never 0 (which would read as success).
 int LastError() { return errno != 0 ? errno : EIO; }
+
+// How much of the text is scrambled and written at a time.
+constexpr std::size_t kWritePiece = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -157,8 +163,6 @@ std::string CCachedDataFile::ReadText() const {
 bool CCachedDataFile::WriteText(std::string_view text, int language) {
     const std::string fileName = GetFileName(language);
     const std::string partName = fileName + ".part";
-    std::string scrambled(text);
-    Scramble(scrambled);
 
     // The folder may have gone since start-up (a cleaned cache); make it again rather than fail.
     const std::size_t slash = fileName.rfind('/');
@@ -173,14 +177,22 @@ bool CCachedDataFile::WriteText(std::string_view text, int language) {
             ReportFileError(LastError(), true, fileName);
             return false;
         }
-        std::size_t done = 0;
-        while (done < scrambled.size() && error == 0) {
-            const ssize_t n = ::write(file.get(), scrambled.data() + done, scrambled.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = LastError();
-            } else {
-                done += static_cast<std::size_t>(n);
+        // Scrambled a piece at a time: a scrambled copy of the whole text would double what a large download
+        // holds in memory for the moment of the write.
+        std::vector<char> piece(std::min(text.size(), kWritePiece));
+        for (std::size_t offset = 0; offset < text.size() && error == 0; offset += piece.size()) {
+            const std::size_t length = std::min(piece.size(), text.size() - offset);
+            std::memcpy(piece.data(), text.data() + offset, length);
+            Scramble(piece.data(), length);
+            std::size_t done = 0;
+            while (done < length && error == 0) {
+                const ssize_t n = ::write(file.get(), piece.data() + done, length - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    error = LastError();
+                } else {
+                    done += static_cast<std::size_t>(n);
+                }
             }
         }
         // The data must be on the disk before the name points at it, or a crash could leave an empty file
