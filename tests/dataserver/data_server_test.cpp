@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -214,14 +215,16 @@ TEST_F(DataServerHttp, LogHasOneLinePerRequestAndNeverTheAccount) {
     Get("/plimbo/plimbo_deu.txt", kRightAuthorization);
     Get("/plimbo/plimbo_deu.txt", kWrongAuthorization);
     Get("/plimbo/a%0Ab%1B[2J");
-    // The library logs a request after its answer has gone out.
+    // The library logs a request after its answer has gone out, on the worker that served it: the next request
+    // may be logged first, so the lines are compared in sorted order.
     StopServer();
-    const std::vector<std::string> log = Log();
+    std::vector<std::string> log = Log();
+    std::sort(log.begin(), log.end());
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0], "127.0.0.1 GET /plimbo/plimbo_deu.txt 200");
-    EXPECT_EQ(log[1], "127.0.0.1 GET /plimbo/plimbo_deu.txt 401");
     // A request cannot put a line break or a terminal control into the log.
-    EXPECT_EQ(log[2], "127.0.0.1 GET /plimbo/a\\x0Ab\\x1B[2J 404");
+    EXPECT_EQ(log[0], "127.0.0.1 GET /plimbo/a\\x0Ab\\x1B[2J 404");
+    EXPECT_EQ(log[1], "127.0.0.1 GET /plimbo/plimbo_deu.txt 200");
+    EXPECT_EQ(log[2], "127.0.0.1 GET /plimbo/plimbo_deu.txt 401");
     for (const std::string& line : log) {
         EXPECT_EQ(line.find("s3cr"), std::string::npos);
         EXPECT_EQ(line.find("ZnJvZz"), std::string::npos);
