@@ -10,6 +10,7 @@
 
 #include "build_config.h"
 #include "links/hyper_link.h"
+#include "platform/picture.h"
 #include "platform/resources.h"
 
 namespace {
@@ -20,9 +21,9 @@ constexpr int DluY(int y) { return y * 13 / 8; }
 
 // A resource that is missing or unreadable is not shown.
 QPixmap LoadPixmap(platform::ResourceKind kind, int id) {
-    QPixmap pixmap;
-    if (const auto bytes = platform::FindResource(kind, id)) pixmap.loadFromData(*bytes);
-    return pixmap;
+    QImage image;
+    if (const auto bytes = platform::FindResource(kind, id)) image = platform::DecodeResourceImage(*bytes);
+    return QPixmap::fromImage(image);
 }
 
 }  // namespace

@@ -2,14 +2,16 @@
 
 #include <QPainter>
 
+#include "platform/picture.h"
 #include "platform/resources.h"
 
 namespace {
 
 QPixmap LoadBitmap(const QString& id) {
-    QPixmap pixmap;
-    if (const auto bytes = platform::FindResource(platform::ResourceKind::Bitmap, id)) pixmap.loadFromData(*bytes, "BMP");
-    return pixmap;
+    QImage image;
+    if (const auto bytes = platform::FindResource(platform::ResourceKind::Bitmap, id))
+        image = platform::DecodeResourceImage(*bytes);
+    return QPixmap::fromImage(image);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "mainwnd/bitmap_button.h"
 #include "mainwnd/window_position.h"
 #include "mainwnd/window_shape.h"
+#include "platform/picture.h"
 #include "platform/resources.h"
 #include "scene/scene_table.h"
 #include "scene/scene_table_data.h"
@@ -44,9 +45,10 @@ public:
 };
 
 QIcon ProgramIcon() {
-    QPixmap pixmap;
-    if (const auto bytes = platform::FindResource(platform::ResourceKind::Icon, 128)) pixmap.loadFromData(*bytes, "PNG");
-    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+    QImage image;
+    if (const auto bytes = platform::FindResource(platform::ResourceKind::Icon, 128))
+        image = platform::DecodeResourceImage(*bytes);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 }  // namespace

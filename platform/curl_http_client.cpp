@@ -12,21 +12,23 @@
 #include <cstring>
 #include <thread>
 
+#include <QtGlobal>
+
+#include "platform/curl_library.h"
+
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Sessions are opened only when the library could be, so everything reached from one may use it.
+const CurlLibrary& Lib() { return *Curl(); }
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { Lib().easyCleanup(handle); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Lib().slistFreeAll(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
@@ -229,7 +231,7 @@ size_t HeaderLine(char* data, size_t size, size_t count, void* userdata) {
 /// a size that cannot be had is no failure, the body then grows as it comes.
 void ReserveAnnounced(const ConnectionState& state, std::string& body) noexcept {
     curl_off_t announced = -1;
-    if (curl_easy_getinfo(state.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
+    if (Lib().easyGetinfo(state.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
         announced <= 0) {
         return;
     }
@@ -333,9 +335,9 @@ public:
                 error = session.Pause(wait) ? http_error::kOperationCancelled : http_error::kTimeout;
                 connectFailed = error == http_error::kTimeout;
             } else {
-                curl_easy_setopt(conn.easy.get(), CURLOPT_TIMEOUT_MS, long(left.count()));
+                Lib().easySetopt(conn.easy.get(), CURLOPT_TIMEOUT_MS, long(left.count()));
                 conn.exchange = &exchange_;
-                const CURLcode code = curl_easy_perform(conn.easy.get());
+                const CURLcode code = Lib().easyPerform(conn.easy.get());
                 conn.exchange = nullptr;
                 error = ErrorOf(code);
                 connectFailed = code == CURLE_COULDNT_CONNECT ||
@@ -389,53 +391,53 @@ private:
         const std::string url =
             std::string(conn.secure ? "https://" : "http://") + host + ":" + std::to_string(conn.port) + object_;
 
-        bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, session.config.agent.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, conn.headers.get());
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(session.connectTimeout));
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(session.maxBodySize));
+        bool ok = Lib().easySetopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+        Lib().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        Lib().easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        Lib().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        Lib().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+        Lib().easySetopt(easy, CURLOPT_HTTPGET, 1L);
+        Lib().easySetopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+        Lib().easySetopt(easy, CURLOPT_USERAGENT, session.config.agent.c_str());
+        Lib().easySetopt(easy, CURLOPT_HTTPHEADER, conn.headers.get());
+        Lib().easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(session.connectTimeout));
+        Lib().easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(session.maxBodySize));
         if (session.config.accessType == kAccessProxy) {
-            curl_easy_setopt(easy, CURLOPT_PROXY, session.config.proxyName.c_str());
-            curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+            Lib().easySetopt(easy, CURLOPT_PROXY, session.config.proxyName.c_str());
+            Lib().easySetopt(easy, CURLOPT_NOPROXY, "");
         } else {
             // No proxy set: curl reads http_proxy, https_proxy and no_proxy, the system's own settings.
-            curl_easy_setopt(easy, CURLOPT_PROXY, nullptr);
-            curl_easy_setopt(easy, CURLOPT_NOPROXY, nullptr);
+            Lib().easySetopt(easy, CURLOPT_PROXY, nullptr);
+            Lib().easySetopt(easy, CURLOPT_NOPROXY, nullptr);
         }
         // More than one scheme allowed: curl first asks without credentials and answers only a challenge,
         // choosing the safest scheme offered.
         if (conn.serverAccount) {
-            curl_easy_setopt(easy, CURLOPT_USERNAME, conn.userName.c_str());
-            curl_easy_setopt(easy, CURLOPT_PASSWORD, conn.password.c_str());
-            curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+            Lib().easySetopt(easy, CURLOPT_USERNAME, conn.userName.c_str());
+            Lib().easySetopt(easy, CURLOPT_PASSWORD, conn.password.c_str());
+            Lib().easySetopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
         }
         if (conn.proxyAccount) {
-            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, conn.proxyUserName.c_str());
-            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, conn.proxyPassword.c_str());
-            curl_easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+            Lib().easySetopt(easy, CURLOPT_PROXYUSERNAME, conn.proxyUserName.c_str());
+            Lib().easySetopt(easy, CURLOPT_PROXYPASSWORD, conn.proxyPassword.c_str());
+            Lib().easySetopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
         }
         void* data = &conn;
-        curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, ResolverStart);
-        curl_easy_setopt(easy, CURLOPT_RESOLVER_START_DATA, data);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, data);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, data);
-        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, PreRequest);
-        curl_easy_setopt(easy, CURLOPT_PREREQDATA, data);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderLine);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, data);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, BodyData);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, data);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, Progress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, data);
+        Lib().easySetopt(easy, CURLOPT_RESOLVER_START_FUNCTION, ResolverStart);
+        Lib().easySetopt(easy, CURLOPT_RESOLVER_START_DATA, data);
+        Lib().easySetopt(easy, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+        Lib().easySetopt(easy, CURLOPT_OPENSOCKETDATA, data);
+        Lib().easySetopt(easy, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
+        Lib().easySetopt(easy, CURLOPT_CLOSESOCKETDATA, data);
+        Lib().easySetopt(easy, CURLOPT_PREREQFUNCTION, PreRequest);
+        Lib().easySetopt(easy, CURLOPT_PREREQDATA, data);
+        Lib().easySetopt(easy, CURLOPT_HEADERFUNCTION, HeaderLine);
+        Lib().easySetopt(easy, CURLOPT_HEADERDATA, data);
+        Lib().easySetopt(easy, CURLOPT_WRITEFUNCTION, BodyData);
+        Lib().easySetopt(easy, CURLOPT_WRITEDATA, data);
+        Lib().easySetopt(easy, CURLOPT_NOPROGRESS, 0L);
+        Lib().easySetopt(easy, CURLOPT_XFERINFOFUNCTION, Progress);
+        Lib().easySetopt(easy, CURLOPT_XFERINFODATA, data);
         return ok;
     }
 
@@ -445,7 +447,7 @@ private:
         if (code == CURLE_ABORTED_BY_CALLBACK && exchange_.stalled) return http_error::kTimeout;
         if (code == CURLE_WRITE_ERROR && exchange_.bodyTooLarge) return http_error::kNotEnoughMemory;
         long osErrno = 0;
-        curl_easy_getinfo(connection_->easy.get(), CURLINFO_OS_ERRNO, &osErrno);
+        Lib().easyGetinfo(connection_->easy.get(), CURLINFO_OS_ERRNO, &osErrno);
         return HttpErrorFromCurlCode(code, osErrno);
     }
 
@@ -509,13 +511,13 @@ public:
         state->server = server;
         state->port = port;
         state->secure = secure;
-        state->easy.reset(curl_easy_init());
+        state->easy.reset(Lib().easyInit());
         if (!state->easy) return {nullptr, http_error::kInternalError};
         // Bypass every cache on the way; curl's own "Accept: */*" goes, as no accept types are given.
-        curl_slist* list = curl_slist_append(nullptr, "Pragma: no-cache");
+        curl_slist* list = Lib().slistAppend(nullptr, "Pragma: no-cache");
         if (list) state->headers.reset(list);
-        if (list && !curl_slist_append(list, "Cache-Control: no-cache")) list = nullptr;
-        if (list && !curl_slist_append(list, "Accept:")) list = nullptr;
+        if (list && !Lib().slistAppend(list, "Cache-Control: no-cache")) list = nullptr;
+        if (list && !Lib().slistAppend(list, "Accept:")) list = nullptr;
         if (!list) return {nullptr, http_error::kInternalError};
         state_->Report(http_status::kHandleCreated);
         return {std::make_unique<CurlConnection>(std::move(state)), http_error::kNone};
@@ -566,13 +568,19 @@ int HttpErrorFromCurlCode(int curlCode, long osErrno) {
     }
 }
 
-CurlHttpClient::CurlHttpClient() { InitCurlOnce(); }
+CurlHttpClient::CurlHttpClient() = default;
 
 CurlHttpClient::~CurlHttpClient() = default;
 
 HttpOpened<HttpSession> CurlHttpClient::OpenSession(const HttpSessionConfig& config) {
     if (config.accessType != kAccessPreconfig && config.accessType != kAccessProxy)
         return {nullptr, http_error::kInternalError};
+    std::string error;
+    if (!Curl(&error)) {
+        static std::once_flag said;
+        std::call_once(said, [&error] { qWarning("No HTTP client: %s", error.c_str()); });
+        return {nullptr, http_error::kInternalError};
+    }
     auto state = std::make_shared<SessionState>();
     state->client = this;
     state->config = config;

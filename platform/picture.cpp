@@ -1,5 +1,7 @@
 #include "platform/picture.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <csetjmp>
@@ -101,6 +103,24 @@ bool IsDirectTarget(const QImage& image) {
 }
 
 }  // namespace
+
+QImage DecodeResourceImage(const QByteArray& bytes) {
+    const char* format = nullptr;
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+        format = "png";
+    } else if (bytes.startsWith("BM")) {
+        format = "bmp";
+    } else if (bytes.startsWith("\xff\xd8")) {
+        return DecodeJpeg(bytes);
+    } else {
+        return QImage();
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 QImage DecodeJpeg(const QByteArray& bytes, std::string* error) {
     QImage image;

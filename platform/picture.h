@@ -18,6 +18,11 @@ namespace platform {
 /// not a JPEG libjpeg can read; then `*error` (when given) holds libjpeg's reason.
 QImage DecodeJpeg(const QByteArray& bytes, std::string* error = nullptr);
 
+/// Decodes the bytes of an icon or bitmap resource: PNG and BMP with Qt's own readers, told the format
+/// (letting Qt guess would load and ask every image plugin first: SVG, GIF, ICO, JPEG ...), JPEG with
+/// DecodeJpeg. A null image for anything else or for broken bytes.
+QImage DecodeResourceImage(const QByteArray& bytes);
+
 class Picture {
 public:
     Picture() = default;

@@ -1,14 +1,11 @@
 #include "platform/sound_player.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QSaveFile>
-#include <QSoundEffect>
-#include <QUrl>
 #include <atomic>
 
+#include "platform/modules.h"
 #include "platform/resources.h"
 #include "platform/user_folders.h"
 
@@ -47,28 +44,41 @@ QtSoundPlayer::QtSoundPlayer(QObject* parent) : QObject(parent) {}
 
 QtSoundPlayer::~QtSoundPlayer() = default;
 
+WaveOutput* QtSoundPlayer::Output() {
+    if (!opened_) {
+        opened_ = true;
+        QString error;
+        const auto create = reinterpret_cast<CreateWaveOutputFunction>(
+            ModuleFunction(kSoundModule, kCreateWaveOutputSymbol, &error));
+        if (create) {
+            output_.reset(create());
+        } else {
+            qWarning("No sound: %s", qUtf8Printable(error));
+        }
+    }
+    return output_.get();
+}
+
 bool QtSoundPlayer::PlaySound(int soundId) {
     const auto bytes = FindResource(ResourceKind::Sound, soundId);
     if (!bytes || !IsWave(*bytes)) return false;
+    WaveOutput* output = Output();
     // Without an output device QSoundEffect would try anyway and complain at every play.
-    if (QMediaDevices::audioOutputs().isEmpty()) return false;
+    if (!output || !output->HasDevice()) return false;
 
-    Effect& slot = effects_[soundId];
-    if (!slot.effect || slot.bytes != *bytes) {
-        const QString path =
-            QString::fromStdString(UserTempFolder()) + QStringLiteral("sound-%1.wav").arg(soundId);
+    const QString path = QString::fromStdString(UserTempFolder()) + QStringLiteral("sound-%1.wav").arg(soundId);
+    const auto written = written_.find(soundId);
+    const bool reload = written == written_.end() || written->second != *bytes;
+    if (reload) {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-            effects_.erase(soundId);
+            written_.erase(soundId);
             return false;
         }
-        slot.bytes = *bytes;
-        slot.effect = std::make_unique<QSoundEffect>();
-        slot.effect->setSource(QUrl::fromLocalFile(path));
+        written_[soundId] = *bytes;
     }
     // A new play of a sound that is still playing starts it again from the beginning.
-    slot.effect->stop();
-    slot.effect->play();
+    output->Play(soundId, path, reload);
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Plays the program's WAVE resources (":/res/sound/<id>") asynchronously: a play returns at once and a new
 // play of the same sound restarts it. Behind a small interface, so that tests can record what was played.
-// The Qt player uses Qt Multimedia's QSoundEffect and stays silent, without complaint, on a machine without
-// a sound device. User-interface thread only.
+// The Qt player uses Qt Multimedia's QSoundEffect, from a module opened at the first play, and stays silent,
+// without complaint, on a machine without a sound device. User-interface thread only.
 #pragma once
 
 #include <QObject>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-class QSoundEffect;
+#include "platform/wave_output.h"
 
 namespace platform {
 
@@ -28,9 +28,10 @@ SoundPlayer& Sounds();
 /// Installs `player` (not owned; null restores the Qt player) and returns the previous one.
 SoundPlayer* SetSoundPlayer(SoundPlayer* player);
 
-/// Plays through QSoundEffect. QSoundEffect reads only from a URL, so the resource's bytes are written once
-/// per process to the user's temporary folder ("sound-<id>.wav") and played from there; this serves the
-/// compiled resources and those a test supplies alike.
+/// Plays through the sound module's QSoundEffect output (wave_output.h), opened at the first play; without
+/// the module the player stays silent and says why once. QSoundEffect reads only from a URL, so the
+/// resource's bytes are written once per process to the user's temporary folder ("sound-<id>.wav") and
+/// played from there; this serves the compiled resources and those a test supplies alike.
 class QtSoundPlayer final : public QObject, public SoundPlayer {
     Q_OBJECT
 public:
@@ -40,11 +41,11 @@ public:
     bool PlaySound(int soundId) override;
 
 private:
-    struct Effect {
-        QByteArray bytes;  // what the file holds
-        std::unique_ptr<QSoundEffect> effect;
-    };
-    std::map<int, Effect> effects_;
+    WaveOutput* Output();
+
+    bool opened_ = false;  // the module was tried
+    std::unique_ptr<WaveOutput> output_;
+    std::map<int, QByteArray> written_;  // what each sound's file holds
 };
 
 /// Records every play and plays nothing. Installs itself for its lifetime.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPainter>
 
 #include "tests/scene/test_pictures.h"
@@ -149,6 +150,44 @@ TEST_F(PictureTest, AnEmptyPictureDrawsNothing) {
     EXPECT_TRUE(empty.Draw(target, QPoint(0, 0)).isEmpty());
     EXPECT_TRUE(empty.DrawPart(target, QPoint(0, 0), QRect(0, 0, 5, 5)).isEmpty());
     EXPECT_EQ(target, before);
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray BuiltResource(const char* name) {
+    QFile file(QStringLiteral(PLIMBO_BUILD_RES_DIR "/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool ImagePluginLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/plugins/imageformats/");
+}
+
+// The icon and the buttons' bitmaps are read while the frog starts: asking Qt's image plugins first would
+// load all of them (and Qt Svg) into every frog.
+TEST(DecodeResourceImage, ReadsTheArtworksFormatsWithoutLoadingImagePlugins) {
+    struct Case {
+        const char* file;
+        QSize size;
+    };
+    for (const Case& c : {Case{"128.png", QSize(256, 256)}, Case{"OKU.bmp", QSize(18, 20)},
+                          Case{"317.bmp", QSize()}, Case{"181.jpg", QSize()}}) {
+        const QByteArray bytes = BuiltResource(c.file);
+        ASSERT_FALSE(bytes.isEmpty()) << c.file;
+        const QImage image = platform::DecodeResourceImage(bytes);
+        EXPECT_FALSE(image.isNull()) << c.file;
+        if (c.size.isValid()) {
+            EXPECT_EQ(image.size(), c.size) << c.file;
+        }
+        // Broken bytes of a known format give no picture either.
+        EXPECT_TRUE(platform::DecodeResourceImage(bytes.left(12)).isNull()) << c.file;
+    }
+    for (const QByteArray& other : {QByteArray("GIF89a\x01\x00\x01\x00", 10), QByteArray("<svg/>"), QByteArray()})
+        EXPECT_TRUE(platform::DecodeResourceImage(other).isNull());
+    EXPECT_FALSE(ImagePluginLoaded());
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include <QCoreApplication>
 
+#include <memory>
+
+#include "platform/modules.h"
 #include "platform/resources.h"
 #include "scene/scene.h"
 
@@ -39,15 +41,46 @@ QByteArray Wave() {
 
 class SoundPlayerTest : public testing::Test {
 protected:
-    void TearDown() override { platform::ClearResourcesForTesting(); }
+    void SetUp() override { platform::SetModuleFolderForTesting(PLIMBO_MODULE_BUILD_DIR); }
+    void TearDown() override {
+        platform::ClearResourcesForTesting();
+        platform::SetModuleFolderForTesting({});
+    }
 };
+
+TEST_F(SoundPlayerTest, TheSoundModuleLivesBesideTheProgramAndMakesAnOutput) {
+    platform::SetModuleFolderForTesting({});
+    EXPECT_EQ(platform::ModuleFolder(), QCoreApplication::applicationDirPath() + "/../lib/plimbo");
+    platform::SetModuleFolderForTesting(PLIMBO_MODULE_BUILD_DIR);
+    QString error;
+    const auto create = reinterpret_cast<platform::CreateWaveOutputFunction>(
+        platform::ModuleFunction(platform::kSoundModule, platform::kCreateWaveOutputSymbol, &error));
+    ASSERT_TRUE(create) << error.toStdString();
+    const std::unique_ptr<platform::WaveOutput> output(create());
+    ASSERT_TRUE(output);
+    output->HasDevice();
+
+    EXPECT_FALSE(platform::ModuleFunction(platform::kSoundModule, "no_such_function", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(SoundPlayerTest, WithoutTheModuleThePlayerIsSilent) {
+    platform::SetResourceForTesting(platform::ResourceKind::Sound, "306", Wave());
+    platform::SetModuleFolderForTesting(QStringLiteral("/nonexistent/lib/plimbo"));
+    platform::QtSoundPlayer player;
+    EXPECT_FALSE(player.PlaySound(306));
+    EXPECT_FALSE(player.PlaySound(306));
+}
 
 // This machine has no sound device (the CI machines neither): the croak must pass without a trace.
 TEST_F(SoundPlayerTest, PlayingWithoutASoundDeviceIsHarmless) {
     platform::SetResourceForTesting(platform::ResourceKind::Sound, "306", Wave());
     platform::SetResourceForTesting(platform::ResourceKind::Sound, "307", "RIFF....not a wave");
     platform::QtSoundPlayer player;
-    const bool device = !QMediaDevices::audioOutputs().isEmpty();
+    const auto create = reinterpret_cast<platform::CreateWaveOutputFunction>(
+        platform::ModuleFunction(platform::kSoundModule, platform::kCreateWaveOutputSymbol));
+    ASSERT_TRUE(create);
+    const bool device = std::unique_ptr<platform::WaveOutput>(create())->HasDevice();
     EXPECT_EQ(player.PlaySound(306), device);
     EXPECT_EQ(player.PlaySound(306), device);  // again while it may still play
     EXPECT_FALSE(player.PlaySound(307));
