@@ -422,11 +422,7 @@ bool CQuendrikDlg::StartTransferJob(const std::string& address, int language, bo
     auto job = CreateTransferJob(address, language, ReadTransferSettings(), m_notify->Target());
     job->m_bQuiet = quiet;
     // A "successful" reply without a single weather record (a portal's or a proxy's page) fails the job.
-    job->m_fnAcceptText = [](std::string_view text) {
-        CMacRomanWeatherStore probe;
-        probe.Load(text);
-        return probe.GetCount() > 0;
-    };
+    job->m_fnAcceptText = [](std::string_view text) { return CWeatherDataStore::HasRecords(text); };
     m_pJob = job;
     auto worker = CTransferThread::Create(job, platform::DefaultHttpClient(), options_.transferTimings);
     if (!worker) {

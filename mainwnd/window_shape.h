@@ -1,11 +1,12 @@
 // The frog window's outline and the two hit tests of its mouse handling. The outline comes from a region
-// resource (platform/region_data.h) and becomes the window's mask: outside it the window is neither seen nor
-// clicked. Free functions over the window; user-interface thread, never from inside a paint event (a mask
+// resource (platform/region_data.h) and becomes the native window's mask: outside it the window is neither
+// seen nor clicked. Free functions over the window; user-interface thread, never from inside a paint event (a mask
 // change repaints the window).
 #pragma once
 
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
 class QWidget;
 
@@ -20,6 +21,9 @@ inline constexpr int kFrogLowestRow = 280;
 /// without any area), or "failed to set the region for that window" (no window), and returns false; the
 /// window keeps the outline it had.
 bool ApplyWindowRegion(QWidget* window, int regionId);
+
+/// The outline ApplyWindowRegion gave the (top-level) window; empty before the first.
+QRegion WindowOutline(const QWidget* window);
 
 /// `point` (window coordinates) lies on the frog: at row 280 or above and inside the window's current
 /// outline. False everywhere for a window without an outline.

@@ -173,6 +173,16 @@ void CWeatherDataStore::Load(std::string_view dataText) {
     IndexFields();
 }
 
+bool CWeatherDataStore::HasRecords(std::string_view dataText) {
+    // The first step of Load's loop: the first start mark, and a non-empty record up to the end mark.
+    const std::string text = DeleteClosingMarks(dataText.substr(0, std::min(dataText.size(), kMaxTextSize)));
+    const std::size_t start = text.find(kRecordStart);
+    if (start == std::string::npos) return false;
+    const std::size_t begin = start + kRecordStart.size();
+    const std::size_t end = text.find(kRecordEnd, begin);
+    return end != std::string::npos && end != begin;
+}
+
 void CWeatherDataStore::IndexFields() {
     for (KeyIndex& index : fields_) {
         index.valueBegin.clear();

@@ -24,6 +24,10 @@ public:
     /// program delivers more than 64 MiB).
     void Load(std::string_view dataText);
 
+    /// Whether Load would find at least one record in `dataText`: the check a download's reply must pass,
+    /// made without cutting or indexing the records (one copy of the text, two searches).
+    static bool HasRecords(std::string_view dataText);
+
     /// Converts the characters of every record (the subclass says how).
     virtual void ConvertCharacters() = 0;
 

@@ -389,11 +389,7 @@ void BM_DownloadJob(benchmark::State& state) {
         finished.reset();
         auto job = CreateTransferJob(address + kDataFile, kLanguage, ReadTransferSettings(), window.Target());
         if (check) {
-            job->m_fnAcceptText = [](std::string_view text) {
-                CMacRomanWeatherStore probe;
-                probe.Load(text);
-                return probe.GetCount() > 0;
-            };
+            job->m_fnAcceptText = [](std::string_view text) { return CWeatherDataStore::HasRecords(text); };
         }
         worker = CTransferThread::Create(job, platform::DefaultHttpClient());
         if (!worker || !worker->CreateThread()) return "no worker";

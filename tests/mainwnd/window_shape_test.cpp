@@ -38,9 +38,9 @@ TEST_F(WindowShapeTest, TheRegionBecomesTheWindowsMask) {
     SetRegion(140, FrogOutline());
     SetRegion(114, QRegion(QRect(0, 99, 186, 230)));
     EXPECT_TRUE(ApplyWindowRegion(&window_, 140));
-    EXPECT_EQ(window_.mask(), FrogOutline());
+    EXPECT_EQ(WindowOutline(&window_), FrogOutline());
     EXPECT_TRUE(ApplyWindowRegion(&window_, 114));
-    EXPECT_EQ(window_.mask(), QRegion(QRect(0, 99, 186, 230)));
+    EXPECT_EQ(WindowOutline(&window_), QRegion(QRect(0, 99, 186, 230)));
     EXPECT_EQ(boxes_.Count(), 0u);
 }
 
@@ -74,7 +74,7 @@ TEST_F(WindowShapeTest, EachFailureIsReportedAndKeepsTheShape) {
         EXPECT_EQ(shown.text, c.message) << c.what;
         EXPECT_EQ(shown.caption, "Init Region");
         EXPECT_EQ(shown.buttons, platform::MessageButtons::Ok);
-        EXPECT_EQ(window_.mask(), FrogOutline()) << c.what;
+        EXPECT_EQ(WindowOutline(&window_), FrogOutline()) << c.what;
     }
 
     boxes_.Clear();

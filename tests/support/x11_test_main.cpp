@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include <X11/Xlib.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,43 +20,49 @@ namespace {
 
 pid_t g_xvfb = -1;
 
-// Starts Xvfb on a display number of our own choosing and waits until it accepts clients. Another test
-// process may be starting its own server at the same moment: a number that turns out to be taken makes
-// that Xvfb exit, and we try the next one.
+// Starts Xvfb on a display it picks itself (-displayfd): it writes the number to our pipe once it accepts
+// clients, so test processes starting servers at the same moment never meet on one display.
 bool StartXvfb() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const int number = 100 + static_cast<int>((::getpid() * 7 + attempt * 131) % 3000);
-        const std::string display = ":" + std::to_string(number);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                ::dup2(null, STDOUT_FILENO);
-                ::dup2(null, STDERR_FILENO);
-            }
-            ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
         }
-        if (pid < 0) return false;
-        for (int wait = 0; wait < 200; ++wait) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return false;  // no Xvfb at all
-                break;                                                             // taken: next number
-            }
-            if (Display* probe = XOpenDisplay(display.c_str())) {
-                XCloseDisplay(probe);
-                g_xvfb = pid;
-                ::setenv("DISPLAY", display.c_str(), 1);
-                return true;
-            }
-            ::usleep(25000);
-        }
+        const std::string fd = std::to_string(fds[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    // Up to 30 s: a loaded machine may start many servers at once.
+    while (number.find('\n') == std::string::npos && ::poll(&ready, 1, 30000) > 0) {
+        char buffer[16];
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        number.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+        return false;  // no Xvfb, or one that could not start
     }
-    return false;
+    const std::string display = ":" + number;
+    g_xvfb = pid;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    return true;
 }
 
 class SandboxPerTest : public testing::EmptyTestEventListener {

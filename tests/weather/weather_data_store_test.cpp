@@ -260,6 +260,20 @@ TEST_F(WeatherDataStoreTest, OnePassLoaderYieldsTheRecordsOfTheDefiningLoop) {
     EXPECT_GT(nested, 300);
 }
 
+TEST_F(WeatherDataStoreTest, RecordCheckAgreesWithTheLoader) {
+    std::mt19937 random(1904);
+    int withRecords = 0;
+    for (int round = 0; round < 30000; ++round) {
+        const std::string text = round % 2 ? RandomDataText(random) : RandomMarkText(random);
+        const bool expected = !reference::Records(text).empty();
+        ASSERT_EQ(CWeatherDataStore::HasRecords(text), expected) << "text: " << text;
+        withRecords += expected;
+    }
+    EXPECT_GT(withRecords, 3000);
+    for (const char* text : {"", "<", "<Dedaro>", "<x", "<</Dedaro>", "</<xDedaro>", "<xDe</daro>", "x<yDedaro>"})
+        EXPECT_EQ(CWeatherDataStore::HasRecords(text), !reference::Records(text).empty()) << text;
+}
+
 TEST_F(WeatherDataStoreTest, FahrenheitFieldMatchesTheDefinition) {
     ASSERT_TRUE(settings::WriteFlag(settings::kCelsius, false));
     std::mt19937 random(4711);
