@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/user_folders.h"
 
@@ -25,7 +26,8 @@ std::unique_ptr<QSettings> OpenIni(const QString& path) {
 bool LooksDamaged(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.read(1 << 20);
+    // The first MiB tells; reading only what is there keeps a small file from costing a MiB of buffer.
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), 1 << 20));
     if (bytes.contains('\0')) return true;
     auto decoder = QStringDecoder(QStringDecoder::Utf8);
     (void)decoder.decode(bytes);
