@@ -173,7 +173,7 @@ TEST(DecodeResourceImage, ReadsTheArtworksFormatsWithoutLoadingImagePlugins) {
         const char* file;
         QSize size;
     };
-    for (const Case& c : {Case{"128.png", QSize(256, 256)}, Case{"OKU.bmp", QSize(18, 20)},
+    for (const Case& c : {Case{"128.png", QSize(128, 128)}, Case{"OKU.bmp", QSize(18, 20)},
                           Case{"317.bmp", QSize()}, Case{"181.jpg", QSize()}}) {
         const QByteArray bytes = BuiltResource(c.file);
         ASSERT_FALSE(bytes.isEmpty()) << c.file;

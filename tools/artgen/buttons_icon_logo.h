@@ -18,6 +18,9 @@ struct ButtonBitmap {
 std::vector<ButtonBitmap> ButtonBitmaps();
 
 inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The window's own icon (resource icon 128): the frog decodes it at every start and hands it to the window
+// manager, which shows it at 16 ... 64 px (the desktop entry's icon comes from the installed sizes).
+inline constexpr int kProgramIconSize = 128;
 
 /// The icon at `size` x `size` px, transparent around the head.
 QImage Icon(int size);

@@ -34,7 +34,7 @@ const char kHelp[] =
     "  306.wav         the frog's croak (WAVE, 8-bit mono PCM)\n"
     "  <name>.bmp      the button bitmaps STDWU, STDWD, OPTU, OPTD, OKU, OKD (18 x 20, 24 bits) and the\n"
     "                  About box logo 317.bmp (250 x 66)\n"
-    "  128.png         the program icon (the frog's head, 256 x 256)\n"
+    "  128.png         the program icon (the frog's head, 128 x 128)\n"
     "  icons/hicolor/<n>x<n>/apps/plimbo.png   the desktop icon at 16 ... 256 px\n"
     "  plimbo_resources.qrc   the Qt resource collection: :/res/picture/<id>, :/res/region/<id>,\n"
     "                  :/res/sound/306, :/res/bitmap/<name>, :/res/icon/128\n"
@@ -136,7 +136,7 @@ int Generate(const QString& outDir) {
         out.Plain(QStringLiteral("icons/hicolor/%1x%1/apps/plimbo.png").arg(size), PngBytes(Icon(size)));
     }
     out.Resource(QStringLiteral("icon"), QStringLiteral("128"), QStringLiteral("128.png"),
-                 PngBytes(Icon(kIconSizes[std::size(kIconSizes) - 1])), true);
+                 PngBytes(Icon(kProgramIconSize)), true);
 
     // Review sheets.
     const PictureLookup picture = [&shipped](int id) { return shipped.at(id); };
