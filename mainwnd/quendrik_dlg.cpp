@@ -64,7 +64,7 @@ CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
         stage_, canvas_,
         CAnimationSchedule::Hooks{
             [this](int regionId) { ApplyWindowRegion(this, regionId); },
-            [this](const QRect& changed) { update(changed); },
+            [this](const QRect& changed) { ShowCanvasPart(changed); },
             [this] { return isMinimized(); },
         },
         options_.animation, this);
@@ -227,6 +227,18 @@ void CQuendrikDlg::showEvent(QShowEvent* event) {
         // The first show draws the whole background and starts the timers.
         schedule_->Render(true);
     }
+}
+
+void CQuendrikDlg::ShowCanvasPart(const QRect& changed) {
+    // An animation frame goes straight to the X window (x11_blit.h), unless a child (a picture button, the
+    // web link) lies over it or that is not possible here: then Qt repaints the part.
+    bool underChild = false;
+    for (const QObject* object : children()) {
+        const auto* child = qobject_cast<const QWidget*>(object);
+        underChild = underChild || (child && !child->isWindow() && child->isVisible() &&
+                                    child->geometry().intersects(changed));
+    }
+    if (underChild || !blit_.Put(this, canvas_, changed)) update(changed);
 }
 
 void CQuendrikDlg::paintEvent(QPaintEvent* event) {

@@ -17,6 +17,7 @@
 #include "app/auto_start.h"
 #include "app/quendrik_app.h"
 #include "i18n/dialog_translator.h"
+#include "platform/x11_blit.h"
 #include "scene/animation_schedule.h"
 #include "scene/scene_stage.h"
 #include "transfer/transfer_thread.h"
@@ -148,11 +149,14 @@ private:
     bool AskForNewData();
     /// Leaves the modal run with `result` after storing the position.
     void Close(int result);
+    /// Puts the part of the canvas a frame changed on the screen.
+    void ShowCanvasPart(const QRect& changed);
 
     CAutoStart* autoStart_;
     std::unique_ptr<CAutoStart> ownAutoStart_;  // stands in when no application object was given
     Options options_;
     QImage canvas_;
+    platform::X11Blit blit_;
     CSceneStage stage_;
     std::unique_ptr<CAnimationSchedule> schedule_;
     CMacRomanWeatherStore m_dataStore;

@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <csignal>
@@ -47,6 +48,22 @@ std::vector<QRect> XShapeRectangles(unsigned long xid) {
     for (int i = 0; i < count; ++i) rects.emplace_back(r[i].x, r[i].y, r[i].width, r[i].height);
     if (r) XFree(r);
     return rects;
+}
+
+QImage XWindowImage(unsigned long xid) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(Connection(), xid, &attributes)) return {};
+    XImage* shot = XGetImage(Connection(), xid, 0, 0, static_cast<unsigned>(attributes.width),
+                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!shot) return {};
+    QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) {
+            image.setPixel(x, y, 0xff000000u | static_cast<QRgb>(XGetPixel(shot, x, y) & 0xffffffu));
+        }
+    }
+    XDestroyImage(shot);
+    return image;
 }
 
 void XMovePointer(int x, int y) {

@@ -3,6 +3,7 @@
 // window shapes, stacking, pointer and clicks (XTest), and a window manager (openbox) on demand.
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <vector>
@@ -37,6 +38,9 @@ public:
 private:
     int pid_ = -1;
 };
+
+/// What window `xid` shows (XGetImage of its whole area), as RGB32; a null image when it cannot be read.
+QImage XWindowImage(unsigned long xid);
 
 /// Writes the whole screen as a PNG (ImageMagick's import, which reads what the server composes).
 bool XScreenshot(const QString& path);
