@@ -525,16 +525,12 @@ void BM_StoreLoad(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-// The record check the worker runs on the delivered text (a store of its own, loaded and dropped).
+// The record check the worker runs on the delivered text (HasRecords: one copy of it, two searches).
 void BM_RecordCheck(benchmark::State& state) {
     const int cities = static_cast<int>(state.range(0));
     const std::string& text = g_bench->Set(cities).widened;
     const PeakMemory peak;
-    for (auto _ : state) {
-        CMacRomanWeatherStore probe;
-        probe.Load(text);
-        benchmark::DoNotOptimize(probe.GetCount() > 0);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(CWeatherDataStore::HasRecords(text));
     peak.Report(state);
     state.counters["cities"] = cities;
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
