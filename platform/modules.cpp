@@ -15,7 +15,7 @@ std::map<QString, std::unique_ptr<QLibrary>> g_libraries;  // guarded by g_mutex
 
 QString FolderLocked() {
     if (!g_testFolder.isEmpty()) return g_testFolder;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/plimbo");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/plimbo/modules");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The program's own modules: shared objects it opens when a rarely used service is first needed (the sound
 // output), so that what they link is neither loaded at start-up nor resident all day. They live in
-// "<folder of the program>/../lib/plimbo", which is /usr/lib/plimbo for /usr/bin/plimbo and build/lib/plimbo
-// for build/app/plimbo; nothing else is searched.
+// "<folder of the program>/../lib/plimbo/modules", which is /usr/lib/plimbo/modules for /usr/bin/plimbo and
+// build/lib/plimbo/modules for build/app/plimbo; nothing else is searched.
 #pragma once
 
 #include <QString>

@@ -94,8 +94,8 @@ TEST_F(InstallTree, HoldsExactlyTheFilesOfAnInstallationWithTheirModes) {
         (kPrefix + "/share/doc/plimbo/copyright").toStdString(),
         (kPrefix + "/share/doc/plimbo/changelog.gz").toStdString(),
         kSystemConfig.toStdString(),
-        // The sound module, where the installed program looks for it (bin/../lib/plimbo).
-        (kPrefix + "/lib/plimbo/plimbo-sound.so").toStdString(),
+        // The sound module, where the installed program looks for it (bin/../lib/plimbo/modules).
+        (kPrefix + "/lib/plimbo/modules/plimbo-sound.so").toStdString(),
     };
     if (kHaveDataServer) {
         expected.insert((kPrefix + "/bin/plimbo-dataserver").toStdString());

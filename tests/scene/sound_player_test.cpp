@@ -50,7 +50,7 @@ protected:
 
 TEST_F(SoundPlayerTest, TheSoundModuleLivesBesideTheProgramAndMakesAnOutput) {
     platform::SetModuleFolderForTesting({});
-    EXPECT_EQ(platform::ModuleFolder(), QCoreApplication::applicationDirPath() + "/../lib/plimbo");
+    EXPECT_EQ(platform::ModuleFolder(), QCoreApplication::applicationDirPath() + "/../lib/plimbo/modules");
     platform::SetModuleFolderForTesting(PLIMBO_MODULE_BUILD_DIR);
     QString error;
     const auto create = reinterpret_cast<platform::CreateWaveOutputFunction>(
