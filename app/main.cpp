@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/quendrik_app.h"
 #include "mainwnd/frog_window_factory.h"
+#include "platform/font_warm_up.h"
 
 int main(int argc, char* argv[]) {
     // Answered before Qt opens the display, so --help and --version work without one.
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
     if (!platformChosen && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    const platform::FontConfigWarmUp fonts;  // meanwhile: the display, the settings, the window
     QApplication application(argc, argv);
     CQuendrikApp app(&MakeFrogWindow);
     app.InitInstance();
