@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +26,12 @@ pid_t g_xvfb = -1;
 bool StartXvfb() {
     int fds[2];
     if (::pipe(fds) != 0) return false;
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The server goes with the test program, however that ends (a crash, a time-out's kill).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
         ::close(fds[0]);
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) {
