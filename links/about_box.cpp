@@ -21,9 +21,7 @@ constexpr int DluY(int y) { return y * 13 / 8; }
 
 // A resource that is missing or unreadable is not shown.
 QPixmap LoadPixmap(platform::ResourceKind kind, int id) {
-    QImage image;
-    if (const auto bytes = platform::FindResource(kind, id)) image = platform::DecodeResourceImage(*bytes);
-    return QPixmap::fromImage(image);
+    return QPixmap::fromImage(platform::LoadResourceImage(kind, QString::number(id)));
 }
 
 }  // namespace

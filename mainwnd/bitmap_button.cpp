@@ -8,10 +8,7 @@
 namespace {
 
 QPixmap LoadBitmap(const QString& id) {
-    QImage image;
-    if (const auto bytes = platform::FindResource(platform::ResourceKind::Bitmap, id))
-        image = platform::DecodeResourceImage(*bytes);
-    return QPixmap::fromImage(image);
+    return QPixmap::fromImage(platform::LoadResourceImage(platform::ResourceKind::Bitmap, id));
 }
 
 }  // namespace

@@ -45,9 +45,7 @@ public:
 };
 
 QIcon ProgramIcon() {
-    QImage image;
-    if (const auto bytes = platform::FindResource(platform::ResourceKind::Icon, 128))
-        image = platform::DecodeResourceImage(*bytes);
+    const QImage image = platform::LoadResourceImage(platform::ResourceKind::Icon, QStringLiteral("128"));
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 

@@ -1,7 +1,7 @@
 // The frog window's outline and the two hit tests of its mouse handling. The outline comes from a region
 // resource (platform/region_data.h) and becomes the native window's mask: outside it the window is neither
-// seen nor clicked. Free functions over the window; user-interface thread, never from inside a paint event (a mask
-// change repaints the window).
+// seen nor clicked. Free functions over the window; user-interface thread, never from inside a paint event
+// (a mask change repaints the window).
 #pragma once
 
 #include <QPoint>

@@ -122,6 +122,11 @@ QImage DecodeResourceImage(const QByteArray& bytes) {
     return reader.read();
 }
 
+QImage LoadResourceImage(ResourceKind kind, const QString& id) {
+    const auto bytes = FindResource(kind, id);
+    return bytes ? DecodeResourceImage(*bytes) : QImage();
+}
+
 QImage DecodeJpeg(const QByteArray& bytes, std::string* error) {
     QImage image;
     Decompressor decompressor;

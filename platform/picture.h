@@ -10,6 +10,8 @@
 #include <QRect>
 #include <string>
 
+#include "platform/resources.h"
+
 class QPainter;
 
 namespace platform {
@@ -22,6 +24,8 @@ QImage DecodeJpeg(const QByteArray& bytes, std::string* error = nullptr);
 /// (letting Qt guess would load and ask every image plugin first: SVG, GIF, ICO, JPEG ...), JPEG with
 /// DecodeJpeg. A null image for anything else or for broken bytes.
 QImage DecodeResourceImage(const QByteArray& bytes);
+/// Resource `id` of `kind` (an icon, a bitmap) decoded so; a null image when it is missing or unreadable.
+QImage LoadResourceImage(ResourceKind kind, const QString& id);
 
 class Picture {
 public:

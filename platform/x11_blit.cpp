@@ -6,7 +6,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -67,13 +66,12 @@ X11Blit::~X11Blit() {
 bool X11Blit::Prepare(QWidget* window) {
     const QWindow* native = window->windowHandle();
     if (!native) return false;
-    // A new native window (or none yet) is looked at afresh.
-    if (checked_ && windowId_ == native->winId()) return usable_;
-    checked_ = true;
+    // A new native window is looked at afresh.
+    if (windowId_ == native->winId()) return usable_;
     usable_ = false;
     windowId_ = native->winId();
     xcb_connection_t* connection = Connection();
-    if (!connection || native->devicePixelRatio() != 1.0) return false;
+    if (!connection) return false;
     if (!TakesRgb32(connection, static_cast<xcb_window_t>(windowId_))) return false;
     if (gc_ == 0) {
         gc_ = xcb_generate_id(connection);
@@ -102,18 +100,17 @@ bool X11Blit::Put(QWidget* window, const QImage& image, const QRect& rect) {
     // Whole rows go as they lie in the image; a narrower part is gathered row by row first.
     const bool wholeRows =
         part.width() == image.width() && image.bytesPerLine() == static_cast<qsizetype>(rowBytes);
-    std::vector<uint8_t> gathered;
     for (int top = part.top(); top <= part.bottom(); top += rowsPerRequest) {
         const int count = std::min(rowsPerRequest, part.bottom() + 1 - top);
         const size_t bytes = rowBytes * static_cast<size_t>(count);
         const uint8_t* data = image.constScanLine(top);
         if (!wholeRows) {
-            gathered.resize(bytes);
+            gathered_.resize(bytes);
             for (int y = 0; y < count; ++y) {
                 const uchar* source = image.constScanLine(top + y) + part.left() * 4;
-                std::copy(source, source + rowBytes, gathered.data() + rowBytes * static_cast<size_t>(y));
+                std::copy(source, source + rowBytes, gathered_.data() + rowBytes * static_cast<size_t>(y));
             }
-            data = gathered.data();
+            data = gathered_.data();
         }
         xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_window_t>(windowId_), gc_,
                       static_cast<uint16_t>(part.width()), static_cast<uint16_t>(count),

@@ -8,6 +8,8 @@
 
 #include <QImage>
 #include <QRect>
+#include <cstdint>
+#include <vector>
 
 class QWidget;
 
@@ -27,11 +29,11 @@ public:
 private:
     bool Prepare(QWidget* window);
 
-    bool checked_ = false;  // Prepare has looked at the window
-    bool usable_ = false;
-    unsigned long windowId_ = 0;
+    unsigned long windowId_ = 0;  // the native window Prepare looked at last (0: none yet)
+    bool usable_ = false;         // whether pixels can go to it as they are
     unsigned int gc_ = 0;
     unsigned long maxRequestBytes_ = 0;
+    std::vector<uint8_t> gathered_;  // the rows of a part narrower than the image, kept between frames
 };
 
 }  // namespace platform
