@@ -300,6 +300,37 @@ void DrawRadio(QPainter& p, const Radio& r, QPointF at, double size) {
     }
 }
 
+// The head's skin, the pale throat under the mouth and the stripe from the eye to the corner of the mouth
+// (with its darker edge when `stripeEdges`: too fine for the icon's small heads); the outline is the caller's.
+void DrawHeadSkin(QPainter& p, const Frames& f, const QPainterPath& head, double s, bool stripeEdges) {
+    QRadialGradient headSkin(f.head.map(QPointF(-4, -6)), 20 * s);
+    headSkin.setColorAt(0, kSkinLight);
+    headSkin.setColorAt(0.55, kSkin);
+    headSkin.setColorAt(1, kSkinDark);
+    p.setPen(Qt::NoPen);
+    p.setBrush(headSkin);
+    p.drawPath(head);
+    p.save();
+    p.setClipPath(head);
+    QPainterPath throat;
+    throat.moveTo(-15, 3.2);
+    throat.cubicTo(-5, 6.4, 5, 6.4, 15, 3.2);
+    throat.lineTo(15, 12);
+    throat.lineTo(-15, 12);
+    throat.closeSubpath();
+    p.setBrush(kBelly);
+    p.drawPath(f.head.map(throat));
+    for (double side : {-1.0, 1.0}) {
+        QPainterPath stripe;
+        stripe.moveTo(f.head.map(QPointF(side * 13.2, -5.0)));
+        stripe.cubicTo(f.head.map(QPointF(side * 14.6, -1.5)), f.head.map(QPointF(side * 13.8, 1.5)),
+                       f.head.map(QPointF(side * 11.8, 2.8)));
+        StrokeLine(p, stripe, kStripe, 1.6 * s);
+        if (stripeEdges) StrokeLine(p, stripe.translated(-side * 1.1 * s, 0.3 * s), kStripeEdge, 0.7 * s);
+    }
+    p.restore();
+}
+
 void DrawScarf(QPainter& p, const Frames& f) {
     QPainterPath band;
     band.moveTo(-10.5, -5.5);
@@ -427,32 +458,7 @@ void DrawFrog(QPainter& p, const FrogPose& pose) {
 
     // Head: skin, pale throat under the mouth, stripe from the eye to the corner of the mouth.
     const QPainterPath head = f.head.map(HeadShape());
-    QRadialGradient headSkin(f.head.map(QPointF(-4, -6)), 20 * s);
-    headSkin.setColorAt(0, kSkinLight);
-    headSkin.setColorAt(0.55, kSkin);
-    headSkin.setColorAt(1, kSkinDark);
-    p.setPen(Qt::NoPen);
-    p.setBrush(headSkin);
-    p.drawPath(head);
-    p.save();
-    p.setClipPath(head);
-    QPainterPath throat;
-    throat.moveTo(-15, 3.2);
-    throat.cubicTo(-5, 6.4, 5, 6.4, 15, 3.2);
-    throat.lineTo(15, 12);
-    throat.lineTo(-15, 12);
-    throat.closeSubpath();
-    p.setBrush(kBelly);
-    p.drawPath(f.head.map(throat));
-    for (double side : {-1.0, 1.0}) {
-        QPainterPath stripe;
-        stripe.moveTo(f.head.map(QPointF(side * 13.2, -5.0)));
-        stripe.cubicTo(f.head.map(QPointF(side * 14.6, -1.5)), f.head.map(QPointF(side * 13.8, 1.5)),
-                       f.head.map(QPointF(side * 11.8, 2.8)));
-        StrokeLine(p, stripe, kStripe, 1.6 * s);
-        StrokeLine(p, stripe.translated(-side * 1.1 * s, 0.3 * s), kStripeEdge, 0.7 * s);
-    }
-    p.restore();
+    DrawHeadSkin(p, f, head, s, true);
     StrokeLine(p, head, kOutline, 1.2 * s);
 
     // Mouth.
@@ -556,31 +562,7 @@ void DrawFrogHead(QPainter& p, QPointF centre, double width, const FrogPose& exp
     const Frames f = FramesOf(pose);
     const double s = pose.size;
     const QPainterPath head = f.head.map(HeadShape());
-    QRadialGradient headSkin(f.head.map(QPointF(-4, -6)), 20 * s);
-    headSkin.setColorAt(0, kSkinLight);
-    headSkin.setColorAt(0.55, kSkin);
-    headSkin.setColorAt(1, kSkinDark);
-    p.setPen(Qt::NoPen);
-    p.setBrush(headSkin);
-    p.drawPath(head);
-    p.save();
-    p.setClipPath(head);
-    QPainterPath throat;
-    throat.moveTo(-15, 3.2);
-    throat.cubicTo(-5, 6.4, 5, 6.4, 15, 3.2);
-    throat.lineTo(15, 12);
-    throat.lineTo(-15, 12);
-    throat.closeSubpath();
-    p.setBrush(kBelly);
-    p.drawPath(f.head.map(throat));
-    for (double side : {-1.0, 1.0}) {
-        QPainterPath stripe;
-        stripe.moveTo(f.head.map(QPointF(side * 13.2, -5.0)));
-        stripe.cubicTo(f.head.map(QPointF(side * 14.6, -1.5)), f.head.map(QPointF(side * 13.8, 1.5)),
-                       f.head.map(QPointF(side * 11.8, 2.8)));
-        StrokeLine(p, stripe, kStripe, 1.6 * s);
-    }
-    p.restore();
+    DrawHeadSkin(p, f, head, s, false);
     StrokeLine(p, head, kOutline, std::max(1.0, 1.2 * s));
     StrokeLine(p, f.head.map(MouthLine(pose.mouth)), kOutline, std::max(0.9, 1.1 * s));
     p.setPen(Qt::NoPen);
