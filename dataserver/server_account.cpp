@@ -8,23 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_descriptor.h"
+
 namespace dataserver {
 namespace {
 
-// Closes the descriptor when the read is over, whichever way it ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using platform::FileDescriptor;
 
 int Base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';

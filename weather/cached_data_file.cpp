@@ -16,10 +16,13 @@
 #include <unistd.h>
 
 #include "build_config.h"
+#include "platform/file_descriptor.h"
 #include "platform/message_box.h"
 #include "platform/user_folders.h"
 
 namespace {
+
+using platform::FileDescriptor;
 
 static_assert(sizeof(build_config::kScrambleKey) - 1 == 27, "the scrambling key has 27 characters");
 
@@ -31,29 +34,6 @@ constexpr unsigned char ScrambleByte() {
     }
     return folded;
 }
-
-// Closes the descriptor on every path out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    /// Closes now; the errno of a failed close (a delayed write error) or 0.
-    int Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 // A file error in the words the platform uses for it, with the file in place of %1.
 QString FileErrorText(int error, bool writing) {

@@ -364,7 +364,7 @@ void BM_GetNewData(benchmark::State& state) {
 
 // A download job as the window starts it, on its own worker thread, until UM_TRANSFERDONE has arrived and
 // the worker was released: HTTP, the LF widening, the sends to the window, and (check = 1) the record check
-// that the window installs, which loads the whole text into a store of its own. Nothing is shown or cached.
+// that the window installs (CWeatherDataStore::HasRecords). Nothing is shown or cached.
 void BM_DownloadJob(benchmark::State& state) {
     const int cities = static_cast<int>(state.range(0));
     const bool check = state.range(1) != 0;
