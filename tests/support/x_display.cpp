@@ -37,6 +37,27 @@ bool WindowManagerPresent() {
     return present;
 }
 
+// Whether the window manager has taken a window of ours into a frame of its own. It announces itself
+// (_NET_SUPPORTING_WM_CHECK) before it handles map requests; a window mapped in between can stay unmapped.
+bool ManagesNewWindows() {
+    Display* d = Connection();
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(d, probe);
+    bool framed = false;
+    for (int i = 0; i < 100 && !framed; ++i) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(d, probe, &root, &parent, &children, &count)) {
+            framed = parent != root;
+            if (children) XFree(children);
+        }
+        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return framed;
+}
+
 }  // namespace
 
 QString XDisplayName() { return qEnvironmentVariable("DISPLAY"); }
@@ -92,7 +113,7 @@ WindowManager::WindowManager() {
     }
     pid_ = pid;
     for (int i = 0; i < 100 && !WindowManagerPresent(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!WindowManagerPresent()) {
+    if (!WindowManagerPresent() || !ManagesNewWindows()) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
