@@ -102,8 +102,8 @@ void CQuendrikDlg::CreateControls() {
         connect(button, &QAbstractButton::clicked, this, [this, command] { OnCommand(command); });
         *b.member = button;
     }
-    // The template's controls outside the visible area: get-new-data and web-link buttons, the link that
-    // holds the product address, and a status line.
+    // The template's controls outside the visible area: get-new-data and web-link buttons and a status
+    // line. Its link that holds the product address comes once the frog is on screen (WebLink).
     auto* getData = new QPushButton(QStringLiteral("Daten hohlen"), this);
     getData->setObjectName(QStringLiteral("1000"));
     getData->move(FromDialogUnits(261, 51));
@@ -114,18 +114,29 @@ void CQuendrikDlg::CreateControls() {
     webLink->move(FromDialogUnits(268, 95));
     webLink->setFocusPolicy(Qt::NoFocus);
     connect(webLink, &QPushButton::clicked, this, [this] { OnCommand(kCmdWebSite); });
-    m_link = new CHyperLink(QString::fromLatin1(build_config::kProductUrl), this);
-    m_link->setObjectName(QStringLiteral("1024"));
-    m_link->move(FromDialogUnits(270, 119));
-    m_link->PreSubclassWindow();
-    auto* status = new QLabel(QStringLiteral("<Status>"), this);
+    auto* status = new QLabel(this);
+    status->setTextFormat(Qt::PlainText);  // a static text: "<Status>" is no markup
+    status->setText(QStringLiteral("<Status>"));
     status->setObjectName(QStringLiteral("1002"));
     status->move(FromDialogUnits(4, 234));
     status->setText(QString());
     for (QWidget* hidden : {static_cast<QWidget*>(getData), static_cast<QWidget*>(webLink),
-                            static_cast<QWidget*>(m_link), static_cast<QWidget*>(status)}) {
+                            static_cast<QWidget*>(status)}) {
         hidden->hide();
     }
+}
+
+CHyperLink& CQuendrikDlg::WebLink() {
+    // A focusable label lays out its text with the interface font when its window shows: made at start,
+    // the hidden link would load the font database before the frog's first frame could go on screen.
+    if (!m_link) {
+        m_link = new CHyperLink(QString::fromLatin1(build_config::kProductUrl), this);
+        m_link->setObjectName(QStringLiteral("1024"));
+        m_link->move(FromDialogUnits(270, 119));
+        m_link->hide();
+        m_link->PreSubclassWindow();
+    }
+    return *m_link;
 }
 
 void CQuendrikDlg::SetToolTips() {
@@ -152,7 +163,6 @@ void CQuendrikDlg::InitDialog() {
     setWindowFlag(Qt::WindowStaysOnTopHint, m_bTopMost);
     setFixedSize(kWindowSize);
     RestoreWindowPosition(this);
-    setWindowIcon(ProgramIcon());
     BuildScenes(stage_);
     InstallQtTranslations(CTranslator::CurrentLanguage());
     TranslateWindow(this);
@@ -169,9 +179,7 @@ void CQuendrikDlg::InitDialog() {
         m_freshnessTimer.start(static_cast<int>(options_.freshnessCheckPeriod.count()));
     }
     m_bStaleAtStart = LoadCachedData();
-    if (const CScene* scene = stage_.CurrentScene(); scene && scene->CurrentFrame()) {
-        ApplyWindowRegion(this, scene->CurrentFrame()->regionId);
-    }
+    schedule_->ApplyCurrentRegion();
 }
 
 bool CQuendrikDlg::LoadCachedData() {
@@ -222,9 +230,17 @@ void CQuendrikDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!m_bShownOnce) {
         m_bShownOnce = true;
-        // The first show draws the whole background and starts the timers.
-        schedule_->Render(true);
+        // The show event comes before the window is mapped: the first frame is drawn just after that,
+        // while the X server maps it, and before its first paint at the latest.
+        QMetaObject::invokeMethod(this, &CQuendrikDlg::RenderFirstFrame, Qt::QueuedConnection);
+        QTimer::singleShot(1000, this, &CQuendrikDlg::FinishStart);  // should no paint come (minimised)
     }
+}
+
+void CQuendrikDlg::RenderFirstFrame() {
+    if (m_bFirstFrameDrawn) return;
+    m_bFirstFrameDrawn = true;
+    schedule_->Render(true);  // the whole background; starts the timers
 }
 
 void CQuendrikDlg::ShowCanvasPart(const QRect& changed) {
@@ -240,16 +256,27 @@ void CQuendrikDlg::ShowCanvasPart(const QRect& changed) {
 }
 
 void CQuendrikDlg::paintEvent(QPaintEvent* event) {
+    RenderFirstFrame();
     QPainter painter(this);
     // On a scaled screen the pictures are scaled smoothly; the outline (the mask) stays exact.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect rect = event->rect();
     painter.drawImage(rect, canvas_, rect);
+    if (!m_bStartFinished) QTimer::singleShot(0, this, &CQuendrikDlg::FinishStart);
+}
+
+void CQuendrikDlg::FinishStart() {
+    // What the first frame does not need waits until it is on the screen: the task-bar icon and the
+    // hidden web link.
+    if (m_bStartFinished) return;
+    m_bStartFinished = true;
+    setWindowIcon(ProgramIcon());
+    WebLink();
 }
 
 void CQuendrikDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && m_bShownOnce && !isMinimized()) schedule_->Render(true);
+    if (event->type() == QEvent::WindowStateChange && m_bFirstFrameDrawn && !isMinimized()) schedule_->Render(true);
 }
 
 // --- mouse and keyboard ---
@@ -302,7 +329,7 @@ void CQuendrikDlg::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
         HidePopup();
-        if (m_bOverLinkArea) m_link->GotoURL();
+        if (m_bOverLinkArea) WebLink().GotoURL();
         m_bDragging = true;
         QWindow* window = windowHandle();
         if (!window || !window->startSystemMove()) {
@@ -366,7 +393,7 @@ void CQuendrikDlg::OnCommand(int command) {
         case kCmdCityWeather: OnCityWeather(); break;
         case kCmdOptions: OnOptions(); break;
         case kCmdTopMost: OnTopMost(); break;
-        case kCmdWebSite: m_link->GotoURL(); break;
+        case kCmdWebSite: WebLink().GotoURL(); break;
         case kCmdAbout: OnAbout(); break;
         default: break;
     }

@@ -89,7 +89,8 @@ public:
     CMacRomanWeatherStore& DataStore() { return m_dataStore; }
     CCachedDataFile& CachedFile() { return m_cachedFile; }
     CDataPopup* Popup() const { return m_popup; }
-    CHyperLink* Link() const { return m_link; }
+    /// The hidden link that holds the product address; made on first use.
+    CHyperLink& WebLink();
     CBitmapButton* Button(int command) const;
     QTimer& UpdateTimer() { return m_updateTimer; }
     QTimer& FreshnessTimer() { return m_freshnessTimer; }
@@ -151,6 +152,10 @@ private:
     void Close(int result);
     /// Puts the part of the canvas a frame changed on the screen.
     void ShowCanvasPart(const QRect& changed);
+    /// Draws the first frame, once.
+    void RenderFirstFrame();
+    /// The start-up steps the first frame does not need; runs once, after the first paint.
+    void FinishStart();
 
     CAutoStart* autoStart_;
     std::unique_ptr<CAutoStart> ownAutoStart_;  // stands in when no application object was given
@@ -177,6 +182,8 @@ private:
     CBitmapButton* m_exitButton = nullptr;
     QStyle* tipStyle_ = nullptr;  // a child of the window; the picture buttons' style
     bool m_bShownOnce = false;
+    bool m_bFirstFrameDrawn = false;
+    bool m_bStartFinished = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
 };

@@ -53,14 +53,7 @@ void CAnimationSchedule::Render(bool wholeBackground) {
     }
     Stop(frameTimer_);
 
-    const CScene* scene = stage_.CurrentScene();
-    const CSceneFrame* frame = scene ? scene->CurrentFrame() : nullptr;
-    if (frame && frame->regionId != m_nRegionId) {
-        // Recorded first: a region that cannot be applied is reported once, not at every frame.
-        m_nRegionId = frame->regionId;
-        if (hooks_.applyRegion) hooks_.applyRegion(m_nRegionId);
-        wholeBackground = true;
-    }
+    if (ApplyCurrentRegion()) wholeBackground = true;
 
     QRect changed;
     if (wholeBackground) {
@@ -75,6 +68,16 @@ void CAnimationSchedule::Render(bool wholeBackground) {
     Start(frameTimer_, drawn.displayTime);
     changed |= drawn.changed;
     if (hooks_.repaint && !changed.isEmpty()) hooks_.repaint(changed);
+}
+
+bool CAnimationSchedule::ApplyCurrentRegion() {
+    const CScene* scene = stage_.CurrentScene();
+    const CSceneFrame* frame = scene ? scene->CurrentFrame() : nullptr;
+    if (!frame || frame->regionId == m_nRegionId) return false;
+    // Recorded first: a region that cannot be applied is reported once, not at every frame.
+    m_nRegionId = frame->regionId;
+    if (hooks_.applyRegion) hooks_.applyRegion(m_nRegionId);
+    return true;
 }
 
 void CAnimationSchedule::RequestRender() {

@@ -62,6 +62,9 @@ public:
     void Render(bool wholeBackground = false);
     /// Runs one Render() from the event loop; requests until then are merged into it.
     void RequestRender();
+    /// Records and applies the current frame's region when it differs from the one applied last (the window
+    /// takes its first outline before it shows); returns whether it did.
+    bool ApplyCurrentRegion();
 
     /// The region id applied last (0 before the first render).
     int RegionId() const { return m_nRegionId; }

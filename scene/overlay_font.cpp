@@ -19,31 +19,37 @@ int PixelSizeForCellHeight(QFont font, int cellHeight) {
 
 }  // namespace
 
-COverlayFont::COverlayFont() { Create(); }
+COverlayFont::COverlayFont() { Changed(); }
 
 QString COverlayFont::SetFaceName(const QString& face) {
     logFont_.faceName = face;
-    Create();
+    Changed();
     return logFont_.faceName;
 }
 
 int COverlayFont::SetHeight(int height) {
     const int previous = logFont_.height;
     logFont_.height = height;
-    Create();
+    Changed();
     return previous;
 }
 
 int COverlayFont::SetWeight(int weight) {
     const int previous = logFont_.weight;
     logFont_.weight = weight;
-    Create();
+    Changed();
     return previous;
 }
 
 bool COverlayFont::SetBold(bool bold) { return SetWeight(bold ? 700 : 400) >= 500; }
 
-void COverlayFont::Create() {
+void COverlayFont::Changed() {
+    fontMade_ = false;
+    ++revision_;
+}
+
+const QFont& COverlayFont::Font() const {
+    if (fontMade_) return font_;
     QFont font(logFont_.faceName);
     font.setWeight(static_cast<QFont::Weight>(std::clamp(logFont_.weight, 1, 1000)));
     font.setItalic(logFont_.italic);
@@ -57,5 +63,6 @@ void COverlayFont::Create() {
         font.setPixelSize(12);  // height 0: the default size
     }
     font_ = font;
-    ++revision_;
+    fontMade_ = true;
+    return font_;
 }

@@ -1,7 +1,7 @@
 // A font described the way the overlay texts have always described theirs (a LOGFONT: a height that is a
 // character height when negative and a cell height when positive, a weight, a face) and the Qt font made
-// from it, re-made whenever a field changes. Faces the machine lacks ("Verdana") are substituted by
-// fontconfig. Owned by its CTextOverlay; user-interface thread.
+// from it, made again on its first use after a field changes. Faces the machine lacks ("Verdana") are
+// substituted by fontconfig. Owned by its CTextOverlay; user-interface thread.
 #pragma once
 
 #include <QFont>
@@ -42,14 +42,17 @@ public:
     bool SetBold(bool bold);
 
     const OverlayLogFont& LogFont() const { return logFont_; }
-    const QFont& Font() const { return font_; }
+    /// The Qt font, made on first use after a change: a cell height is measured with the face, and the first
+    /// font a program measures loads the font database.
+    const QFont& Font() const;
     /// Counts the re-makes, so that a layout measured with this font knows when it is out of date.
     int Revision() const { return revision_; }
 
 private:
-    void Create();
+    void Changed();  // a field changed: a new revision, the Qt font made again on its next use
 
     OverlayLogFont logFont_;
-    QFont font_;
+    mutable QFont font_;
+    mutable bool fontMade_ = false;
     int revision_ = 0;
 };

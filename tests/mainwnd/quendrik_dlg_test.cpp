@@ -209,11 +209,22 @@ TEST_F(FrogWindowTest, FirstShowDrawsTheWholeSceneAndStartsTheTimers) {
     WriteCache(ThreeCities());
     CQuendrikDlg frog(nullptr, FastOptions());
     frog.show();
+    QCoreApplication::sendPostedEvents(&frog);  // drawn just after the show
     EXPECT_FALSE(frog.Schedule().FirstPaintPending());
     EXPECT_EQ(frog.Schedule().SceneTimerPeriod(), 1000);
     // Picture 180 (the sun scene) above the strip, picture 187's strip below it.
     EXPECT_TRUE(scene_test::Near(frog.Canvas().pixel(20, 100), scene_test::PictureColour(180), 8));
     EXPECT_TRUE(scene_test::Near(frog.Canvas().pixel(20, 300), scene_test::PictureColour(187), 8));
+}
+
+TEST_F(FrogWindowTest, APaintBeforeTheFirstFrameDrawsItFirst) {
+    WriteCache(ThreeCities());
+    CQuendrikDlg frog(nullptr, FastOptions());
+    frog.show();
+    const QImage painted = frog.grab().toImage();  // paints at once, before any posted event
+    EXPECT_FALSE(frog.Schedule().FirstPaintPending());
+    EXPECT_TRUE(scene_test::Near(painted.pixel(20, 100), scene_test::PictureColour(180), 8));
+    EXPECT_TRUE(scene_test::Near(painted.pixel(20, 300), scene_test::PictureColour(187), 8));
 }
 
 }  // namespace
