@@ -2,7 +2,8 @@
 # What the frog costs a desktop all day, next to oneko, xeyes and a bare Qt 6 window of the same size, all
 # measured in the same run under one Xvfb: for one minute with the pointer still and one with it moving,
 # the CPU seconds used (utime + stime from /proc), the peak resident memory (VmHWM), and the time from exec
-# to the window being mapped (map_timer waits for the MapNotify).
+# to the window being mapped and to the first drawing into it (map_timer waits for the MapNotify and for
+# the first DamageNotify).
 #   bench/mainwnd/desktop_bench.sh [BUILD_DIR] [SECONDS]
 # PLIMBO_BENCH_WARMUP (seconds, default 10) passes before the first minute starts.
 set -euo pipefail
@@ -43,11 +44,12 @@ peak_kib() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
 
 measure() {  # name, command...
     local name="$1"; shift
-    local line pid mapped t0 t1 t2 hz
+    local line pid mapped drawn t0 t1 t2 hz
     hz=$(getconf CLK_TCK)
     line="$("$build/bench/mainwnd/map_timer" --timeout 30 -- "$@")"
     pid="$(awk '{print $2}' <<<"$line")"
     mapped="$(awk '{print $4}' <<<"$line")"
+    drawn="$(awk '{print $6}' <<<"$line")"
     sleep "${PLIMBO_BENCH_WARMUP:-10}"  # start-up and one-time work (fonts, the sound backend) settle first
     t0=$(cpu_ticks "$pid")
     xdotool mousemove 5 5
@@ -58,14 +60,14 @@ measure() {  # name, command...
         for x in 500 560 620 680 620 560; do xdotool mousemove "$x" 400; sleep 0.05; done
     done
     t2=$(cpu_ticks "$pid")
-    printf '%-16s %8.2f %8.2f %9s %9s\n' "$name" "$(bc -l <<<"($t1 - $t0) / $hz")" \
-        "$(bc -l <<<"($t2 - $t1) / $hz")" "$(peak_kib "$pid")" "$mapped"
+    printf '%-16s %8.2f %8.2f %9s %9s %9s\n' "$name" "$(bc -l <<<"($t1 - $t0) / $hz")" \
+        "$(bc -l <<<"($t2 - $t1) / $hz")" "$(peak_kib "$pid")" "$mapped" "$drawn"
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
 
-printf '%-16s %8s %8s %9s %9s\n' program cpu_still cpu_move peak_KiB mapped_ms
-printf '%-16s %8s %8s %9s %9s\n' "" "(s/${seconds}s)" "(s/${seconds}s)" "" ""
+printf '%-16s %8s %8s %9s %9s %9s\n' program cpu_still cpu_move peak_KiB mapped_ms drawn_ms
+printf '%-16s %8s %8s %9s %9s %9s\n' "" "(s/${seconds}s)" "(s/${seconds}s)" "" "" ""
 measure plimbo "$build/app/plimbo"
 export PATH="$PATH:/usr/games"
 command -v oneko >/dev/null && measure oneko oneko

@@ -1,8 +1,11 @@
 // map_timer: starts a program and reports how long it took until its first top-level window was mapped,
-// measured from just before exec to the MapNotify the X server sends (no polling). Prints
-// "pid <pid> mapped_ms <ms>" and leaves the program running.
+// and until something was first drawn into that window, both measured from just before exec (no polling:
+// the MapNotify and the DAMAGE extension's first DamageNotify). Prints
+// "pid <pid> mapped_ms <ms> drawn_ms <ms>" (drawn_ms -1 when nothing was drawn within the time-out, or the
+// server has no DAMAGE) and leaves the program running.
 //   map_timer [--timeout SECONDS] -- PROGRAM [ARGS...]
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +15,16 @@
 
 #include <poll.h>
 #include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int first = 1;
@@ -30,13 +43,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "map_timer: cannot open the display\n");
         return 1;
     }
+    int damageEvent = 0, damageError = 0;
+    const bool haveDamage = XDamageQueryExtension(display, &damageEvent, &damageError);
     const Window root = DefaultRootWindow(display);
     // Top-level windows are children of the root without a window manager; with one, the frame is, and
     // the client window is mapped inside it: watch both the root's children and every new window.
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
         // Our stdout carries the result line; the program's own output goes to stderr, so a caller that
@@ -46,6 +61,11 @@ int main(int argc, char** argv) {
         std::perror("map_timer: exec");
         _exit(127);
     }
+    // A window is watched for damage from its creation: it cannot be drawn before it is mapped, so the
+    // first report after the map is its first paint.
+    Window mappedWindow = 0;
+    double mappedMs = -1;
+    double drawnMs = -1;
     const int fd = ConnectionNumber(display);
     for (;;) {
         while (XPending(display)) {
@@ -53,22 +73,30 @@ int main(int argc, char** argv) {
             XNextEvent(display, &event);
             if (event.type == CreateNotify) {
                 XSelectInput(display, event.xcreatewindow.window, SubstructureNotifyMask);
-            } else if (event.type == MapNotify) {
-                const double ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                std::printf("pid %d mapped_ms %.1f\n", static_cast<int>(child), ms);
-                std::fflush(stdout);
-                XCloseDisplay(display);
-                return 0;
+                if (haveDamage) XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+            } else if (event.type == MapNotify && !mappedWindow) {
+                mappedMs = MillisecondsSince(start);
+                mappedWindow = event.xmap.window;
+            } else if (haveDamage && event.type == damageEvent + XDamageNotify && mappedWindow &&
+                       reinterpret_cast<const XDamageNotifyEvent&>(event).drawable == mappedWindow) {
+                drawnMs = MillisecondsSince(start);
             }
         }
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (elapsed > timeoutSeconds) {
-            std::fprintf(stderr, "map_timer: no window mapped within %.0f s\n", timeoutSeconds);
-            std::printf("pid %d mapped_ms -1\n", static_cast<int>(child));
-            return 1;
+        if (mappedWindow && (drawnMs >= 0 || !haveDamage)) break;
+        if (MillisecondsSince(start) > timeoutSeconds * 1000) {
+            std::fprintf(stderr, "map_timer: %s within %.0f s\n",
+                         mappedWindow ? "nothing drawn" : "no window mapped", timeoutSeconds);
+            if (!mappedWindow) {
+                std::printf("pid %d mapped_ms -1 drawn_ms -1\n", static_cast<int>(child));
+                return 1;
+            }
+            break;
         }
         pollfd p{fd, POLLIN, 0};
         poll(&p, 1, 50);
     }
+    std::printf("pid %d mapped_ms %.1f drawn_ms %.1f\n", static_cast<int>(child), mappedMs, drawnMs);
+    std::fflush(stdout);
+    XCloseDisplay(display);
+    return 0;
 }
