@@ -37,25 +37,29 @@ bool WindowManagerPresent() {
     return present;
 }
 
-// Whether the window manager has taken a window of ours into a frame of its own. It announces itself
-// (_NET_SUPPORTING_WM_CHECK) before it handles map requests; a window mapped in between can stay unmapped.
+// Whether the window manager takes new windows into frames of its own. It announces itself
+// (_NET_SUPPORTING_WM_CHECK) before it handles map requests, and a window mapped in between stays unmapped:
+// probe windows are mapped until one is framed.
 bool ManagesNewWindows() {
     Display* d = Connection();
-    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
-    XMapWindow(d, probe);
-    bool framed = false;
-    for (int i = 0; i < 100 && !framed; ++i) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(d, probe, &root, &parent, &children, &count)) {
-            framed = parent != root;
-            if (children) XFree(children);
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(d, probe);
+        bool framed = false;
+        for (int i = 0; i < 10 && !framed; ++i) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(d, probe, &root, &parent, &children, &count)) {
+                framed = parent != root;
+                if (children) XFree(children);
+            }
+            if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XDestroyWindow(d, probe);
+        XSync(d, False);
+        if (framed) return true;
     }
-    XDestroyWindow(d, probe);
-    XSync(d, False);
-    return framed;
+    return false;
 }
 
 }  // namespace
