@@ -81,6 +81,7 @@ void CDataPopup::ShowDefaultRecord(const CWeatherDataStore* store) {
     m_overlay.SetLine(2, DataTextToQString(store->GetWeatherText(i)));
     m_overlay.SetLine(3, DataTextToQString(store->GetDate()));
     m_nWeatherType = store->GetWeatherTypeId(i);
+    rendered_ = QImage();
     update();
 }
 
@@ -107,9 +108,18 @@ void CDataPopup::Render(QPainter& painter) {
 }
 
 void CDataPopup::paintEvent(QPaintEvent*) {
+    // Each show repaints the whole popup, and the pointer may cross the frog's edge many times a second:
+    // the picture with its lines is drawn once for each record and then copied.
+    const qreal ratio = devicePixelRatioF();
+    if (rendered_.isNull() || rendered_.devicePixelRatio() != ratio) {
+        rendered_ = QImage((QSizeF(kSize) * ratio).toSize(), QImage::Format_RGB32);
+        rendered_.setDevicePixelRatio(ratio);
+        QPainter picture(&rendered_);
+        picture.setRenderHint(QPainter::SmoothPixmapTransform);
+        Render(picture);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    Render(painter);
+    painter.drawImage(QPoint(0, 0), rendered_);
 }
 
 void CDataPopup::mousePressEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 // sends it the data store whenever the default city is shown (ShowDefaultRecord). User-interface thread.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -80,6 +81,7 @@ protected:
 private:
     int m_nWeatherType = kNoWeatherType;
     CDataPopupOverlay m_overlay;
+    QImage rendered_;  // what Render drew for the current record, at the screen's pixel ratio
     const CWeatherDataStore* m_pDataStore = nullptr;
     bool manualDrag_ = false;
     QPoint dragOffset_;

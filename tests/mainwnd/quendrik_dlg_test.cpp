@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -97,6 +98,27 @@ TEST_F(FrogWindowTest, ShowCityPreviewsAnotherCityWhileThePopupKeepsTheDefault) 
     frog.OnShowCity(999);
     EXPECT_EQ(frog.Stage().CurrentSceneId(), 35);
     EXPECT_EQ(frog.Stage().Thermometer().ValueText(), "14");
+}
+
+TEST_F(FrogWindowTest, ThePopupPaintsTheRecordItWasLastGiven) {
+    WriteCache(ThreeCities());
+    CQuendrikDlg frog(nullptr, FastOptions());
+    CDataPopup& popup = *frog.Popup();
+    const auto rendered = [&popup] {
+        QImage image(CDataPopup::kSize, QImage::Format_RGB32);
+        QPainter painter(&image);
+        popup.Render(painter);
+        return image;
+    };
+    const QImage berlin = popup.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(berlin, rendered());
+    EXPECT_EQ(popup.grab().toImage().convertToFormat(QImage::Format_RGB32), berlin) << "painted again: the same";
+
+    settings::WriteInt(settings::kDefaultCity, 233);
+    popup.ShowDefaultRecord(&frog.DataStore());
+    const QImage wien = popup.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(wien, berlin);
+    EXPECT_EQ(wien, rendered());
 }
 
 TEST_F(FrogWindowTest, DefaultCityNoneShowsNoWeather) {
