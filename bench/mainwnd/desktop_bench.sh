@@ -20,7 +20,9 @@ export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the server would reset when a measured program, its last client, exits, and refuse the next
+# program's connection meanwhile.
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xsetroot -solid '#3a6ea5'
@@ -63,7 +65,8 @@ measure() {  # name, command...
     printf '%-16s %8.2f %8.2f %9s %9s %9s\n' "$name" "$(bc -l <<<"($t1 - $t0) / $hz")" \
         "$(bc -l <<<"($t2 - $t1) / $hz")" "$(peak_kib "$pid")" "$mapped" "$drawn"
     kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    # The program is map_timer's child, not ours: wait for it to go before the next one starts.
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 }
 
 printf '%-16s %8s %8s %9s %9s %9s\n' program cpu_still cpu_move peak_KiB mapped_ms drawn_ms

@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
         std::perror("map_timer: exec");
         _exit(127);
     }
-    // A window is watched for damage from its creation: it cannot be drawn before it is mapped, so the
-    // first report after the map is its first paint.
+    // Every window the program makes is watched for damage from its creation (some draw into a child of
+    // their top-level window): a window cannot be drawn before it is mapped, so the first report after the
+    // top-level's map is the first paint.
     Window mappedWindow = 0;
     double mappedMs = -1;
     double drawnMs = -1;
@@ -77,8 +78,7 @@ int main(int argc, char** argv) {
             } else if (event.type == MapNotify && !mappedWindow) {
                 mappedMs = MillisecondsSince(start);
                 mappedWindow = event.xmap.window;
-            } else if (haveDamage && event.type == damageEvent + XDamageNotify && mappedWindow &&
-                       reinterpret_cast<const XDamageNotifyEvent&>(event).drawable == mappedWindow) {
+            } else if (haveDamage && event.type == damageEvent + XDamageNotify && mappedWindow) {
                 drawnMs = MillisecondsSince(start);
             }
         }
