@@ -45,7 +45,7 @@ public:
     /// The Qt font, made on first use after a change: a cell height is measured with the face, and the first
     /// font a program measures loads the font database.
     const QFont& Font() const;
-    /// Counts the re-makes, so that a layout measured with this font knows when it is out of date.
+    /// Counts the changes, so that a layout measured with this font knows when it is out of date.
     int Revision() const { return revision_; }
 
 private:
