@@ -2,8 +2,8 @@
 // frog's animation changes a small rectangle a few times a second; handing that to Qt's repaint costs a
 // paint event, a copy into the backing store and a round trip to the X server for its shared memory, all
 // of which cost more than the pixels themselves. Only where the pixels can go as they are: the xcb platform,
-// no scaling, a 24-bit true-colour window on a little-endian server; elsewhere the caller repaints the Qt
-// way. User-interface thread.
+// no scaling, an exposed 24-bit true-colour window on a little-endian server; elsewhere the caller repaints
+// the Qt way. User-interface thread.
 #pragma once
 
 #include <QImage>
