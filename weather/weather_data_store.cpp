@@ -37,6 +37,11 @@ std::string DeleteClosingMarks(std::string_view text) {
     return out;
 }
 
+// The text the records are read from: at most kMaxTextSize bytes of the given one, its "</" removed.
+std::string LoadableText(std::string_view dataText) {
+    return DeleteClosingMarks(dataText.substr(0, std::min(dataText.size(), kMaxTextSize)));
+}
+
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // atol as a 32-bit long reads it: white space, an optional sign, the digits up to the first other byte;
@@ -145,7 +150,7 @@ void ForEachAtSign(std::string_view text, Visit visit) {
 }  // namespace
 
 void CWeatherDataStore::Load(std::string_view dataText) {
-    dataText_ = DeleteClosingMarks(dataText.substr(0, std::min(dataText.size(), kMaxTextSize)));
+    dataText_ = LoadableText(dataText);
     recordBytes_ = dataText_;
     records_.clear();
 
@@ -175,7 +180,7 @@ void CWeatherDataStore::Load(std::string_view dataText) {
 
 bool CWeatherDataStore::HasRecords(std::string_view dataText) {
     // The first step of Load's loop: the first start mark, and a non-empty record up to the end mark.
-    const std::string text = DeleteClosingMarks(dataText.substr(0, std::min(dataText.size(), kMaxTextSize)));
+    const std::string text = LoadableText(dataText);
     const std::size_t start = text.find(kRecordStart);
     if (start == std::string::npos) return false;
     const std::size_t begin = start + kRecordStart.size();
