@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "platform/settings_store.h"
 

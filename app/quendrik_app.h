@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/auto_start.h"
+#include "settings/auto_start.h"
 
 class CQuendrikApp : public CAutoStart {
 public:

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "citywx/city_weather_list_ctrl.h"
 #include "citywx/column_sort_key.h"
 #include "citywx/completing_combo_box.h"

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 

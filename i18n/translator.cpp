@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "platform/system_language.h"
 
 namespace {

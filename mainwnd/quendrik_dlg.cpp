@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "citywx/staedte_wetter_dlg.h"
 #include "i18n/qt_translations.h"
@@ -27,7 +27,7 @@
 #include "platform/resources.h"
 #include "scene/scene_table.h"
 #include "scene/scene_table_data.h"
-#include "weather/data_popup.h"
+#include "popup/data_popup.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/auto_start.h"
+#include "settings/auto_start.h"
 #include "app/quendrik_app.h"
 #include "i18n/dialog_translator.h"
 #include "platform/x11_blit.h"

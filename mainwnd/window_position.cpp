@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 
 QPoint CenteredPosition(const QSize& size, const QRect& screen) {
     return {screen.left() + (screen.width() - size.width()) / 2, screen.top() + (screen.height() - size.height()) / 2};

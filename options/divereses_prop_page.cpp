@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "app/auto_start.h"
-#include "app/settings_catalogue.h"
+#include "settings/auto_start.h"
+#include "settings/settings_catalogue.h"
 
 CDiveresesPropPage::CDiveresesPropPage(CAutoStart& autoStart, QWidget* parent)
     : CPropertyPage("106", "Erweitert", parent), m_autoStartBase(autoStart) {

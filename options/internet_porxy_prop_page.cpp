@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 

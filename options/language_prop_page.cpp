@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "i18n/translator.h"
 
 const std::array<CLanguagePropPage::LanguageButton, 10>& CLanguagePropPage::Buttons() {

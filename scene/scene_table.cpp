@@ -1,6 +1,6 @@
 #include "scene/scene_table.h"
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "scene/scene_set.h"
 #include "scene/scene_table_data.h"
 #include "weather/weather_data_store.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "weather/display_text.h"
 
 namespace {

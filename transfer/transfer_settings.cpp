@@ -1,6 +1,6 @@
 #include "transfer/transfer_settings.h"
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 
 CTransferSettings ReadTransferSettings() {
     CTransferSettings settings;

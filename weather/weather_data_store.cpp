@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "platform/picture.h"
 #include "platform/random.h"
 #include "platform/resources.h"

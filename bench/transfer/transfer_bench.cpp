@@ -38,7 +38,7 @@
 
 #include <malloc.h>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "mainwnd/quendrik_dlg.h"
 #include "platform/http_client.h"
 #include "platform/message_box.h"

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "platform/settings_store.h"
 #include "weather/weather_data_store.h"
 

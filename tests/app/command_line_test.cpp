@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 #include <ostream>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "platform/settings_store.h"
 #include "tests/support/xdg_sandbox.h"

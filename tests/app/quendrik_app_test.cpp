@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
 #include "platform/settings_store.h"

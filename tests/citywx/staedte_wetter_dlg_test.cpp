@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "citywx/city_weather_list_ctrl.h"
 #include "citywx/completing_combo_box.h"
 #include "tests/citywx/city_data.h"

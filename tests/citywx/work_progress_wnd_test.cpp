@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 

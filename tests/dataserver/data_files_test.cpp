@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "dataserver/data_text_encoding.h"
 #include "dataserver/record_writer.h"
 #include "weather/weather_data_store.h"

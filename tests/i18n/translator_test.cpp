@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "i18n/translation_table.h"
 #include "tests/platform/locale_environment.h"
 

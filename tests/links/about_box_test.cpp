@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "links/hyper_link.h"
 #include "platform/resources.h"

@@ -16,7 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "mainwnd/quendrik_dlg.h"
 #include "platform/message_box.h"
 #include "tests/dataserver/server_process.h"

@@ -9,14 +9,14 @@
 #include <QToolTip>
 #include <QWidget>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "mainwnd/quendrik_dlg.h"
 #include "platform/message_box.h"
 #include "platform/region_data.h"
 #include "platform/resources.h"
 #include "tests/mainwnd/fake_art.h"
 #include "tests/support/x_display.h"
-#include "weather/data_popup.h"
+#include "popup/data_popup.h"
 
 namespace {
 

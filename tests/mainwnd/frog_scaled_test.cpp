@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "mainwnd/quendrik_dlg.h"
 #include "mainwnd/window_shape.h"
 #include "platform/message_box.h"
@@ -14,7 +14,7 @@
 #include "platform/resources.h"
 #include "tests/mainwnd/fake_art.h"
 #include "tests/support/x_display.h"
-#include "weather/data_popup.h"
+#include "popup/data_popup.h"
 
 namespace {
 

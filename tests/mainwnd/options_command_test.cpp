@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/auto_start.h"
-#include "app/settings_catalogue.h"
+#include "settings/auto_start.h"
+#include "settings/settings_catalogue.h"
 #include "citywx/city_weather_list_ctrl.h"
 #include "citywx/staedte_wetter_dlg.h"
 #include "mainwnd/bitmap_button.h"
@@ -21,7 +21,7 @@
 #include "options/optionen_prop_sheet.h"
 #include "platform/message_box.h"
 #include "tests/mainwnd/fake_art.h"
-#include "weather/data_popup.h"
+#include "popup/data_popup.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <QTest>
 #include <ctime>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "mainwnd/bitmap_button.h"
 #include "platform/message_box.h"
 #include "tests/mainwnd/fake_art.h"
-#include "weather/data_popup.h"
+#include "popup/data_popup.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 

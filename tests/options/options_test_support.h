@@ -12,8 +12,8 @@
 #include <memory>
 #include <ostream>
 
-#include "app/auto_start.h"
-#include "app/settings_catalogue.h"
+#include "settings/auto_start.h"
+#include "settings/settings_catalogue.h"
 #include "options/divereses_prop_page.h"
 #include "options/internet_porxy_prop_page.h"
 #include "options/language_prop_page.h"

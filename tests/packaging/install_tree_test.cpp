@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "tests/support/xdg_sandbox.h"
 

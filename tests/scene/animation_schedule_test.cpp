@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "platform/random.h"
 #include "platform/sound_player.h"
 #include "scene/scene_table.h"

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <random>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "platform/sound_player.h"
 #include "scene/scene_table.h"
 #include "scene/scene_table_data.h"

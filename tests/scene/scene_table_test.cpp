@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "scene/scene_set.h"
 #include "tests/scene/test_pictures.h"
 #include "weather/weather_data_store.h"

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <climits>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 

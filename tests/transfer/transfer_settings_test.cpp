@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 

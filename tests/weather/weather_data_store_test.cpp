@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "tests/weather/reference_records.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "weather/data_popup.h"
+#include "popup/data_popup.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "weather/display_text.h"
 #include "weather/weather_data_store.h"
 

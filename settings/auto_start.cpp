@@ -1,8 +1,8 @@
-#include "app/auto_start.h"
+#include "settings/auto_start.h"
 
 #include <QFileInfo>
 
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 #include "platform/autostart_entry.h"
 #include "platform/single_instance.h"
 #include "platform/user_folders.h"

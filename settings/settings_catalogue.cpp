@@ -1,4 +1,4 @@
-#include "app/settings_catalogue.h"
+#include "settings/settings_catalogue.h"
 
 #include "platform/data_protection.h"
 #include "platform/settings_store.h"
