@@ -16,6 +16,9 @@ public:
         virtual ~MainWindow() = default;
         /// Runs the window modally; returns when it closes (the result is ignored).
         virtual int DoModal() = 0;
+        /// The program is asked to end (a termination signal, the end of the session): the window closes
+        /// the way its Exit command does, storing what it keeps, and DoModal returns.
+        virtual void EndSession() = 0;
     };
     /// Makes the main window; called once, after the single-instance check.
     using MainWindowFactory = std::function<std::unique_ptr<MainWindow>(CQuendrikApp&)>;
@@ -24,7 +27,8 @@ public:
     ~CQuendrikApp() override;
 
     /// Names the settings branch, reads the autostart flag, refuses a second instance (with its message),
-    /// seeds the random generator, runs the main window modally and destroys it. Always false.
+    /// seeds the random generator, runs the main window modally and destroys it. SIGTERM, SIGINT and SIGHUP
+    /// during the run end it through the window's EndSession. Always false.
     bool InitInstance();
 
     /// The one application object while it exists, or null.

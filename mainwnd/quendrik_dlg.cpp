@@ -9,30 +9,34 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QWindow>
+#include <cstdint>
 
-#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "citywx/staedte_wetter_dlg.h"
 #include "i18n/qt_translations.h"
 #include "i18n/translator.h"
-#include "options/optionen_prop_sheet.h"
-#include "platform/message_box.h"
 #include "links/about_box.h"
 #include "links/hyper_link.h"
 #include "mainwnd/bitmap_button.h"
 #include "mainwnd/window_position.h"
 #include "mainwnd/window_shape.h"
+#include "options/optionen_prop_sheet.h"
+#include "platform/message_box.h"
 #include "platform/picture.h"
 #include "platform/resources.h"
+#include "popup/data_popup.h"
 #include "scene/scene_table.h"
 #include "scene/scene_table_data.h"
-#include "popup/data_popup.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 
 // Template positions in dialog units of "MS Sans Serif" 8: 1.5 pixels across, 1.625 down.
-QPoint FromDialogUnits(int x, int y) { return QPoint(x * 3 / 2, y * 13 / 8); }
+QPoint FromDialogUnits(int x, int y) {
+    return QPoint(x * 3 / 2, y * 13 / 8);
+}
 
 // The picture buttons' tips come up almost at once (after 10 ms), not after the style's usual delay.
 class QuickTipStyle final : public QProxyStyle {
@@ -58,17 +62,27 @@ CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
       autoStart_(autoStart),
       options_(options),
       canvas_(CSceneStage::MakeCanvas()) {
-    schedule_ = std::make_unique<CAnimationSchedule>(
-        stage_, canvas_,
-        CAnimationSchedule::Hooks{
-            [this](int regionId) { ApplyWindowRegion(this, regionId); },
-            [this](const QRect& changed) { ShowCanvasPart(changed); },
-            [this] { return isMinimized(); },
-        },
-        options_.animation, this);
+    schedule_ =
+        std::make_unique<CAnimationSchedule>(stage_, canvas_,
+                                             CAnimationSchedule::Hooks{
+                                                 [this](int regionId) { ApplyWindowRegion(this, regionId); },
+                                                 [this](const QRect& changed) { ShowCanvasPart(changed); },
+                                                 [this] { return isMinimized(); },
+                                             },
+                                             options_.animation, this);
     m_updateTimer.setSingleShot(true);
     connect(&m_updateTimer, &QTimer::timeout, this, &CQuendrikDlg::OnUpdateTimer);
     connect(&m_freshnessTimer, &QTimer::timeout, this, &CQuendrikDlg::OnFreshnessCheck);
+    // A move the window manager reports (a drag it runs, a move of its own) is stored once the moves stop,
+    // so an end without Close (a lost X connection) still finds the frog where the user put it.
+    positionTimer_.setSingleShot(true);
+    positionTimer_.setInterval(250);
+    connect(&positionTimer_, &QTimer::timeout, this, &CQuendrikDlg::StorePosition);
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager&) { StoreSessionState(); });
+        connect(qGuiApp, &QGuiApplication::aboutToQuit, this, &CQuendrikDlg::EndSession);
+    }
     m_notify = std::make_unique<CTransferNotifyWindow>([this](const CTransferMessage& message) -> intptr_t {
         if (message.message == UM_TRANSFERDONE) OnTransferDone(message.job);
         return 0;  // the notifications of the worker are left unhandled
@@ -76,7 +90,9 @@ CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
     InitDialog();
 }
 
-CQuendrikDlg::~CQuendrikDlg() { StopTransfer(); }
+CQuendrikDlg::~CQuendrikDlg() {
+    StopTransfer();
+}
 
 void CQuendrikDlg::CreateControls() {
     setObjectName(QStringLiteral("102"));
@@ -120,8 +136,8 @@ void CQuendrikDlg::CreateControls() {
     status->setObjectName(QStringLiteral("1002"));
     status->move(FromDialogUnits(4, 234));
     status->setText(QString());
-    for (QWidget* hidden : {static_cast<QWidget*>(getData), static_cast<QWidget*>(webLink),
-                            static_cast<QWidget*>(status)}) {
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(getData), static_cast<QWidget*>(webLink), static_cast<QWidget*>(status)}) {
         hidden->hide();
     }
 }
@@ -143,7 +159,8 @@ void CQuendrikDlg::SetToolTips() {
     if (!tipStyle_) {
         tipStyle_ = new QuickTipStyle;
         tipStyle_->setParent(this);
-        for (CBitmapButton* button : {m_cityButton, m_optionsButton, m_exitButton}) button->setStyle(tipStyle_);
+        for (CBitmapButton* button : {m_cityButton, m_optionsButton, m_exitButton})
+            button->setStyle(tipStyle_);
     }
     const CTranslator& t = Translator();
     m_cityButton->setToolTip(t.Translate(QStringLiteral("Städtewetter")));
@@ -162,7 +179,6 @@ void CQuendrikDlg::InitDialog() {
     m_bTopMost = settings::ReadFlag(settings::kTopMost);
     setWindowFlag(Qt::WindowStaysOnTopHint, m_bTopMost);
     setFixedSize(kWindowSize);
-    RestoreWindowPosition(this);
     BuildScenes(stage_);
     InstallQtTranslations(CTranslator::CurrentLanguage());
     TranslateWindow(this);
@@ -180,6 +196,8 @@ void CQuendrikDlg::InitDialog() {
     }
     m_bStaleAtStart = LoadCachedData();
     schedule_->ApplyCurrentRegion();
+    // With the outline of the first scene: how much of the frog a stored position leaves on a screen.
+    RestoreWindowPosition(this);
 }
 
 bool CQuendrikDlg::LoadCachedData() {
@@ -217,10 +235,14 @@ void CQuendrikDlg::OnShowCity(int cityId) {
 
 CBitmapButton* CQuendrikDlg::Button(int command) const {
     switch (command) {
-        case kCmdCityWeather: return m_cityButton;
-        case kCmdOptions: return m_optionsButton;
-        case kCmdCancel: return m_exitButton;
-        default: return nullptr;
+        case kCmdCityWeather:
+            return m_cityButton;
+        case kCmdOptions:
+            return m_optionsButton;
+        case kCmdCancel:
+            return m_exitButton;
+        default:
+            return nullptr;
     }
 }
 
@@ -228,6 +250,10 @@ CBitmapButton* CQuendrikDlg::Button(int command) const {
 
 void CQuendrikDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (QWindow* native = windowHandle(); native && native != watchedNative_) {
+        watchedNative_ = native;
+        native->installEventFilter(this);
+    }
     if (!m_bShownOnce) {
         m_bShownOnce = true;
         // The show event comes before the window is mapped: the first frame is drawn just after that,
@@ -255,6 +281,14 @@ void CQuendrikDlg::ShowCanvasPart(const QRect& changed) {
     if (underChild || !blit_.Put(this, canvas_, changed)) update(changed);
 }
 
+bool CQuendrikDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Frames go past Qt's backing store (ShowCanvasPart), which so keeps an older picture; on an expose Qt
+    // would put that back where a window lay over the frog. Marked dirty, the window is painted from the
+    // canvas, the current frame, before Qt flushes it.
+    if (watched == watchedNative_ && event->type() == QEvent::Expose && m_bFirstFrameDrawn) update();
+    return QDialog::eventFilter(watched, event);
+}
+
 void CQuendrikDlg::paintEvent(QPaintEvent* event) {
     RenderFirstFrame();
     QPainter painter(this);
@@ -276,7 +310,8 @@ void CQuendrikDlg::FinishStart() {
 
 void CQuendrikDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && m_bFirstFrameDrawn && !isMinimized()) schedule_->Render(true);
+    if (event->type() == QEvent::WindowStateChange && m_bFirstFrameDrawn && !isMinimized())
+        schedule_->Render(true);
 }
 
 // --- mouse and keyboard ---
@@ -347,16 +382,27 @@ void CQuendrikDlg::mousePressEvent(QMouseEvent* event) {
 void CQuendrikDlg::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_bDragging = false;
+        if (manualDrag_) StorePosition();  // the drag ends here
         manualDrag_ = false;
     }
 }
 
+void CQuendrikDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (m_bShownOnce && !closing_) positionTimer_.start();
+}
+
 void CQuendrikDlg::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Escape: OnCommand(kCmdCancel); return;
+        case Qt::Key_Escape:
+            OnCommand(kCmdCancel);
+            return;
         case Qt::Key_Return:
-        case Qt::Key_Enter: OnCommand(kCmdOk); return;
-        default: QDialog::keyPressEvent(event);
+        case Qt::Key_Enter:
+            OnCommand(kCmdOk);
+            return;
+        default:
+            QDialog::keyPressEvent(event);
     }
 }
 
@@ -386,24 +432,82 @@ std::unique_ptr<QMenu> CQuendrikDlg::CreateContextMenu() {
 
 void CQuendrikDlg::OnCommand(int command) {
     switch (command) {
-        case kCmdOk: Close(QDialog::Accepted); break;
+        case kCmdOk:
+            Close(QDialog::Accepted);
+            break;
         case kCmdCancel:
-        case kCmdAppExit: Close(QDialog::Rejected); break;
-        case kCmdGetNewData: StartDownload(); break;
-        case kCmdCityWeather: OnCityWeather(); break;
-        case kCmdOptions: OnOptions(); break;
-        case kCmdTopMost: OnTopMost(); break;
-        case kCmdWebSite: WebLink().GotoURL(); break;
-        case kCmdAbout: OnAbout(); break;
-        default: break;
+        case kCmdAppExit:
+            Close(QDialog::Rejected);
+            break;
+        case kCmdGetNewData:
+            StartDownload();
+            break;
+        case kCmdCityWeather:
+            OnCityWeather();
+            break;
+        case kCmdOptions:
+            OnOptions();
+            break;
+        case kCmdTopMost:
+            OnTopMost();
+            break;
+        case kCmdWebSite:
+            WebLink().GotoURL();
+            break;
+        case kCmdAbout:
+            OnAbout();
+            break;
+        default:
+            break;
     }
 }
 
-void CQuendrikDlg::accept() { Close(QDialog::Accepted); }
-void CQuendrikDlg::reject() { Close(QDialog::Rejected); }
+void CQuendrikDlg::accept() {
+    Close(QDialog::Accepted);
+}
+void CQuendrikDlg::reject() {
+    Close(QDialog::Rejected);
+}
+
+int CQuendrikDlg::DoModal() {
+    const int result = exec();
+    if (!closing_) Close(QDialog::Rejected);  // the event loops were ended from outside
+    return result;
+}
+
+void CQuendrikDlg::EndSession() {
+    if (closing_) return;
+    // The nested runs (a menu, the options, the city list, a box) end first, each as its Cancel would; then
+    // the window's own run ends as Exit ends it.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close()) break;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog != this && dialog->isVisible()) dialog->reject();
+    }
+    Close(QDialog::Rejected);
+}
+
+void CQuendrikDlg::StoreSessionState() {
+    StorePosition();
+    if (autoStart_) autoStart_->StoreRunOnStartup();
+}
+
+void CQuendrikDlg::StorePosition() {
+    positionTimer_.stop();
+    // A default no screen coordinate can have tells an absent key from a stored one.
+    constexpr int kAbsent = INT32_MIN;
+    const QPoint topLeft = frameGeometry().topLeft();
+    if (settings::ReadInt(settings::kWndX, kAbsent) != topLeft.x() ||
+        settings::ReadInt(settings::kWndY, kAbsent) != topLeft.y()) {
+        SaveWindowPosition(this);
+    }
+}
 
 void CQuendrikDlg::Close(int result) {
-    SaveWindowPosition(this);
+    closing_ = true;
+    StorePosition();
     HidePopup();
     StopTransfer();
     QDialog::done(result);
@@ -504,8 +608,9 @@ void CQuendrikDlg::OnTransferDone(const std::shared_ptr<CTransferJob>& job) {
     }
     if (quietFailure && lastQuietReport_ != QDate::currentDate()) {
         lastQuietReport_ = QDate::currentDate();
-        platform::ShowMessage(this, QStringLiteral("Error %1").arg(QString::fromStdString(DisplayAddress(job->m_strAddress))),
-                              {}, platform::MessageButtons::Ok, platform::MessageIcon::Error);
+        platform::ShowMessage(
+            this, QStringLiteral("Error %1").arg(QString::fromStdString(DisplayAddress(job->m_strAddress))),
+            {}, platform::MessageButtons::Ok, platform::MessageIcon::Error);
     }
     if (m_bHaveData && m_bOpenCityAfterDownload) {
         m_bOpenCityAfterDownload = false;
@@ -568,10 +673,12 @@ void CQuendrikDlg::OnOptions() {
 }
 
 bool CQuendrikDlg::AskForNewData() {
+    if (closing_) return false;  // the run ends: no new question
     const CTranslator& t = Translator();
-    return platform::ShowMessage(this,
-                                 t.Translate(QStringLiteral("Es sind keine aktuellen Wetterdaten vorhanden.\n\n"
-                                                            "Soll Plimbo neue Wetterdaten aus dem Internet holen?")),
-                                 t.Translate(QStringLiteral("Frage")), platform::MessageButtons::YesNo,
-                                 platform::MessageIcon::Question) == platform::MessageAnswer::Yes;
+    return platform::ShowMessage(
+               this,
+               t.Translate(QStringLiteral("Es sind keine aktuellen Wetterdaten vorhanden.\n\n"
+                                          "Soll Plimbo neue Wetterdaten aus dem Internet holen?")),
+               t.Translate(QStringLiteral("Frage")), platform::MessageButtons::YesNo,
+               platform::MessageIcon::Question) == platform::MessageAnswer::Yes;
 }

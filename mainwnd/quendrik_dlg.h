@@ -14,12 +14,12 @@
 #include <memory>
 #include <mutex>
 
-#include "settings/auto_start.h"
 #include "app/quendrik_app.h"
 #include "i18n/dialog_translator.h"
 #include "platform/x11_blit.h"
 #include "scene/animation_schedule.h"
 #include "scene/scene_stage.h"
+#include "settings/auto_start.h"
 #include "transfer/transfer_thread.h"
 #include "weather/cached_data_file.h"
 #include "weather/weather_data_store.h"
@@ -63,8 +63,16 @@ public:
     CQuendrikDlg(CAutoStart* autoStart, Options options);
     ~CQuendrikDlg() override;
 
-    /// Runs the window modally until it closes.
-    int DoModal() override { return exec(); }
+    /// Runs the window modally until it closes; a run that ends otherwise (the application quits) still
+    /// stores what the window keeps.
+    int DoModal() override;
+    /// Closes the open dialogs, boxes and menus of the window, then the window itself the way Exit does.
+    void EndSession() override;
+    /// Stores what must survive the session at once: the position and the run-on-startup flag (the session
+    /// manager asks for it before the session ends).
+    void StoreSessionState();
+    /// The timer that stores the position a little after the window last moved.
+    QTimer& PositionTimer() { return positionTimer_; }
 
     /// Loads the cached file of the current language into the store and shows the default city; true when
     /// that file is missing or not from today.
@@ -122,6 +130,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -150,6 +160,8 @@ private:
     bool AskForNewData();
     /// Leaves the modal run with `result` after storing the position.
     void Close(int result);
+    /// Stores the position unless it is stored already.
+    void StorePosition();
     /// Puts the part of the canvas a frame changed on the screen.
     void ShowCanvasPart(const QRect& changed);
     /// Draws the first frame, once.
@@ -186,4 +198,7 @@ private:
     bool m_bStartFinished = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
+    bool closing_ = false;              // Close ran: the run ends
+    QTimer positionTimer_;              // single shot: a move the window manager reported, to be stored
+    QObject* watchedNative_ = nullptr;  // the native window whose exposes are watched
 };

@@ -5,19 +5,28 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "mainwnd/window_shape.h"
 #include "settings/settings_catalogue.h"
 
 QPoint CenteredPosition(const QSize& size, const QRect& screen) {
-    return {screen.left() + (screen.width() - size.width()) / 2, screen.top() + (screen.height() - size.height()) / 2};
+    return {screen.left() + (screen.width() - size.width()) / 2,
+            screen.top() + (screen.height() - size.height()) / 2};
+}
+
+qint64 Area(const QRegion& region) {
+    qint64 area = 0;
+    for (const QRect& r : region) area += qint64(r.width()) * r.height();
+    return area;
 }
 
 QPoint ChoosePosition(const std::optional<QPoint>& stored, const QSize& size, const QList<QRect>& screens,
-                      const QRect& primary) {
+                      const QRect& primary, const QRegion& outline) {
     if (stored) {
-        const QRect window(*stored, size);
-        for (const QRect& screen : screens) {
-            if (screen.intersects(window)) return *stored;
-        }
+        QRegion desktop;
+        for (const QRect& screen : screens) desktop += screen;
+        const QRegion frog =
+            (outline.isEmpty() ? QRegion(QRect(QPoint(0, 0), size)) : outline).translated(*stored);
+        if (Area(frog & desktop) >= kGrabbableArea) return *stored;
     }
     return CenteredPosition(size, primary);
 }
@@ -34,7 +43,7 @@ void RestoreWindowPosition(QWidget* window) {
     const int y = settings::ReadInt(settings::kWndY, kAbsent);
     std::optional<QPoint> stored;
     if (x != kAbsent && y != kAbsent) stored = QPoint(x, y);
-    window->move(ChoosePosition(stored, window->size(), screens, primary));
+    window->move(ChoosePosition(stored, window->size(), screens, primary, WindowOutline(window)));
 }
 
 void SaveWindowPosition(const QWidget* window) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <optional>
 
@@ -14,12 +15,21 @@ class QWidget;
 /// truncated toward zero.
 QPoint CenteredPosition(const QSize& size, const QRect& screen);
 
-/// The position to use: `stored` when a window of `size` there overlaps any of `screens`; otherwise (nothing
-/// stored, or a position on no screen) the centred position on `primary`.
-QPoint ChoosePosition(const std::optional<QPoint>& stored, const QSize& size, const QList<QRect>& screens,
-                      const QRect& primary);
+/// How much of the frog's outline (in pixels) a stored position must leave on the screens: a square of 32
+/// pixels, enough to find the frog and grab it.
+inline constexpr qint64 kGrabbableArea = 32 * 32;
 
-/// Moves `window` to its stored position (or the centred one) without changing its size, z-order or focus.
+/// The pixels of `region`.
+qint64 Area(const QRegion& region);
+
+/// The position to use: `stored` when at least kGrabbableArea pixels of `outline` (window coordinates; empty:
+/// the whole window of `size`) lie on `screens` there; otherwise (nothing stored, or a position that leaves
+/// too little of the frog on the desktop) the centred position on `primary`.
+QPoint ChoosePosition(const std::optional<QPoint>& stored, const QSize& size, const QList<QRect>& screens,
+                      const QRect& primary, const QRegion& outline = QRegion());
+
+/// Moves `window` to its stored position (or the centred one) without changing its size, z-order or focus;
+/// the outline it has (WindowOutline) decides whether enough of it would be on a screen.
 void RestoreWindowPosition(QWidget* window);
 
 /// Stores the window's top-left screen corner as WndX and WndY.

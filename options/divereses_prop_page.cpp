@@ -37,7 +37,9 @@ CDiveresesPropPage::CDiveresesPropPage(CAutoStart& autoStart, QWidget* parent)
 CDiveresesPropPage::~CDiveresesPropPage() = default;
 
 void CDiveresesPropPage::OnInitDialog() {
-    m_bRunOnStartup = m_autoStartBase.m_bRunOnStartup;
+    // The box shows what the next login will do: the entry, not a flag an unclean end may have left stale.
+    m_bRunOnStartup = m_autoStartBase.AutoStartEntryExists();
+    entryAtInit_ = m_bRunOnStartup;
     m_bShowPopup = settings::ReadFlag(settings::kShowPopup);
     m_bDontConnect2Net = settings::ReadFlag(settings::kDontConnect2Net);
     m_autoStart->setChecked(m_bRunOnStartup);
@@ -47,8 +49,12 @@ void CDiveresesPropPage::OnInitDialog() {
 }
 
 bool CDiveresesPropPage::OnApply() {
-    m_autoStartBase.SetAutoStart(m_bRunOnStartup);  // a failure is not reported; the flag follows the choice
+    // A ticked box writes the entry afresh (naming the program's path of today); an entry goes only when the
+    // user unticked the box. A failure is not reported; the flag follows the choice.
+    if (m_bRunOnStartup || m_bRunOnStartup != entryAtInit_) m_autoStartBase.SetAutoStart(m_bRunOnStartup);
+    entryAtInit_ = m_bRunOnStartup;
     m_autoStartBase.m_bRunOnStartup = m_bRunOnStartup;
+    m_autoStartBase.StoreRunOnStartup();
     settings::WriteFlag(settings::kShowPopup, m_bShowPopup);
     settings::WriteFlag(settings::kDontConnect2Net, m_bDontConnect2Net);
     return true;

@@ -17,8 +17,9 @@ public:
     explicit CDiveresesPropPage(CAutoStart& autoStart, QWidget* parent = nullptr);
     ~CDiveresesPropPage() override;
 
-    /// Switches the autostart entry on or off and sets the run-on-startup flag to match (whatever the entry
-    /// operation reports), then writes m_bShowPopup and m_bDontConnect2Net.
+    /// Writes the autostart entry when the box is ticked, deletes it when the user unticked it, sets and
+    /// stores the run-on-startup flag to match (whatever the entry operation reports), then writes
+    /// m_bShowPopup and m_bDontConnect2Net. The box starts as the entry's existence.
     bool OnApply() override;
 
     QCheckBox* AutoStartCheck() const { return m_autoStart; }
@@ -34,6 +35,7 @@ protected:
 
 private:
     CAutoStart& m_autoStartBase;
+    bool entryAtInit_ = false;         // whether the entry existed when the box was last set from it
     QCheckBox* m_autoStart = nullptr;  // 1013
     QCheckBox* m_noUpdate = nullptr;   // 1015
     QCheckBox* m_noPopup = nullptr;    // 1014

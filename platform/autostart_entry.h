@@ -15,6 +15,9 @@ bool WriteAutostartEntry(const QString& name, const QString& executablePath);
 /// Deletes the entry <name>.desktop; false when there is none or it cannot be deleted.
 bool DeleteAutostartEntry(const QString& name);
 
+/// Whether the entry <name>.desktop exists.
+bool AutostartEntryExists(const QString& name);
+
 /// Path of the entry <name>.desktop (whether or not it exists).
 QString AutostartEntryPath(const QString& name);
 

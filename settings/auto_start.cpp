@@ -1,34 +1,24 @@
 #include "settings/auto_start.h"
 
-#include <QFileInfo>
-
-#include "settings/settings_catalogue.h"
 #include "platform/autostart_entry.h"
+#include "platform/executable_path.h"
 #include "platform/single_instance.h"
 #include "platform/user_folders.h"
-
-#include <unistd.h>
-
-namespace {
-
-QString RunningExecutable() {
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    return QString::fromLocal8Bit(buffer, static_cast<int>(n));
-}
-
-}  // namespace
+#include "settings/settings_catalogue.h"
 
 CAutoStart::CAutoStart() = default;
 
 CAutoStart::~CAutoStart() {
-    settings::WriteFlag(settings::kRunOnStartup, m_bRunOnStartup);
+    StoreRunOnStartup();
 }
 
 void CAutoStart::ReadRunOnStartup() {
     if (m_strName.isEmpty()) m_strName = platform::ApplicationName();
     m_bRunOnStartup = settings::ReadFlag(settings::kRunOnStartup);
+}
+
+void CAutoStart::StoreRunOnStartup() {
+    settings::WriteFlag(settings::kRunOnStartup, m_bRunOnStartup);
 }
 
 bool CAutoStart::IsFirstInstance() {
@@ -37,6 +27,10 @@ bool CAutoStart::IsFirstInstance() {
 }
 
 bool CAutoStart::SetAutoStart(bool on) {
-    if (on) return platform::WriteAutostartEntry(m_strName, RunningExecutable());
+    if (on) return platform::WriteAutostartEntry(m_strName, platform::ExecutablePath());
     return platform::DeleteAutostartEntry(m_strName);
+}
+
+bool CAutoStart::AutoStartEntryExists() const {
+    return platform::AutostartEntryExists(m_strName);
 }

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <csignal>
 #include <optional>
 #include <vector>
 
-#include "settings/settings_catalogue.h"
 #include "platform/message_box.h"
 #include "platform/random.h"
 #include "platform/settings_store.h"
 #include "platform/single_instance.h"
+#include "settings/settings_catalogue.h"
 #include "tests/support/xdg_sandbox.h"
 
 namespace {
@@ -32,11 +35,23 @@ public:
     ~RecordingWindow() override { journal_.steps.push_back("window destroyed"); }
     int DoModal() override {
         journal_.steps.push_back("modal run");
+        if (raiseDuringRun) {
+            // The signal as the session or `kill` sends it; the run ends only when it reaches EndSession.
+            QTimer::singleShot(0, [this] { std::raise(*raiseDuringRun); });
+            QTimer::singleShot(60000, &loop_, [this] { loop_.exit(1); });
+            if (loop_.exec() != 0) journal_.steps.push_back("no EndSession");
+        }
         return 2;
     }
+    void EndSession() override {
+        journal_.steps.push_back("end session");
+        loop_.exit(0);
+    }
+    std::optional<int> raiseDuringRun;
 
 private:
     Journal& journal_;
+    QEventLoop loop_;
 };
 
 CQuendrikApp::MainWindowFactory Factory(Journal& journal) {
@@ -85,6 +100,29 @@ TEST(QuendrikApp, SecondInstanceShowsTheMessageMakesNoWindowAndWritesBackTheFlag
     EXPECT_EQ(settings::ReadInt(settings::kRunOnStartup), 1);
 }
 
+// SIGTERM (the session, `kill`), SIGINT (Ctrl+C) and SIGHUP (the terminal closed) end the run through the
+// window's closing path, and the program's handlers go with the run.
+TEST(QuendrikApp, TerminationSignalsEndTheRunThroughTheWindow) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        struct sigaction before {};
+        ASSERT_EQ(sigaction(signal, nullptr, &before), 0);
+        Journal journal;
+        {
+            CQuendrikApp app([&journal, signal](CQuendrikApp&) -> std::unique_ptr<CQuendrikApp::MainWindow> {
+                auto window = std::make_unique<RecordingWindow>(journal);
+                window->raiseDuringRun = signal;
+                return window;
+            });
+            app.InitInstance();
+        }
+        EXPECT_EQ(journal.steps, (std::vector<std::string>{"modal run", "end session", "window destroyed"}));
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, before.sa_handler) << "the handler before the run is back";
+    }
+}
+
 TEST(QuendrikApp, AfterTheFirstInstanceEndsANewStartRuns) {
     Journal journal;
     {
@@ -120,8 +158,8 @@ TEST(QuendrikApp, SettingsFileAfterARunHasTheCatalogueSpellings) {
     QFile file(CurrentSandbox().SettingsFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray ini = file.readAll();
-    for (const char* expected : {"[Config]", "RunOnStartup=0", "[CQuendrikDlg]", "TopMost=0", "[CStaedteWetterDlg]",
-                                 "DefaultCity=233"}) {
+    for (const char* expected : {"[Config]", "RunOnStartup=0", "[CQuendrikDlg]", "TopMost=0",
+                                 "[CStaedteWetterDlg]", "DefaultCity=233"}) {
         EXPECT_TRUE(ini.contains(expected)) << expected << "\n" << ini.constData();
     }
 }

@@ -2,6 +2,7 @@
 // writes, the port validation and the proxy page's stored fields that are never lost.
 #include "tests/options/options_test_support.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "i18n/translator.h"
@@ -17,7 +18,7 @@ using plimbo_test::OptionsSheet;
 // ---- language page -------------------------------------------------------------------------------------
 
 TEST_F(OptionsSheet, LanguageButtonsStandInTheirOrderAndEachStoresItsId) {
-    const std::vector<std::pair<int, int>> expected{{1017, 2}, {1016, 1}, {1022, 6}, {1018, 3}, {1019, 4},
+    const std::vector<std::pair<int, int>> expected{{1017, 2}, {1016, 1}, {1022, 6}, {1018, 3},  {1019, 4},
                                                     {1021, 8}, {1020, 5}, {1023, 9}, {1024, 10}, {1025, 11}};
     Open();
     int previousY = -1;
@@ -128,7 +129,8 @@ TEST_F(ProxyPage, OkKeepsTheStoredFieldsThatWereNeverLoaded) {
 TEST_F(ProxyPage, AStoredPasswordThatCannotBeUnprotectedIsKeptAsItIs) {
     StoreProxy(true, false);
     // Protected with a key this user no longer has.
-    const std::string foreign = std::string(platform::kProtectedPrefix) + QByteArray(60, 'k').toBase64().toStdString();
+    const std::string foreign =
+        std::string(platform::kProtectedPrefix) + QByteArray(60, 'k').toBase64().toStdString();
     platform::Settings().WriteProfileString("CInternetPorxyPropPage", "ProxyPasswd", foreign);
     ASSERT_EQ(settings::ReadText(settings::kProxyPassword), "");
     const QString stored = StoredRaw("CInternetPorxyPropPage", "ProxyPasswd");
@@ -227,7 +229,8 @@ TEST_F(ProxyPage, TheEditsMarkThePageModified) {
     OpenProxyPage();
     ClickApply();
     EXPECT_FALSE(sheet_->ApplyButton()->isEnabled());
-    for (QLineEdit* edit : {Proxy().ServerEdit(), Proxy().PortEdit(), Proxy().UserEdit(), Proxy().PasswordEdit()}) {
+    for (QLineEdit* edit :
+         {Proxy().ServerEdit(), Proxy().PortEdit(), Proxy().UserEdit(), Proxy().PasswordEdit()}) {
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_End);
         QTest::keyClick(edit, Qt::Key_Backspace);
@@ -245,10 +248,14 @@ TEST(ProxyPort, AcceptsIntegersFromZeroTo65000) {
     const char* integer = "Please enter an integer.";
     const char* range = "Please enter an integer between 0 and 65000.";
     const Case cases[] = {
-        {"0", 0, ""},          {"80", 80, ""},           {"65000", 65000, ""},  {" 8080 ", 8080, ""},
-        {"+21", 21, ""},       {"65001", -1, range},     {"-1", -1, range},     {"99999999999999999999", -1, range},
-        {"", -1, integer},     {"abc", -1, integer},     {"12a", -1, integer},  {"1e3", -1, integer},
-        {"8 080", -1, integer}, {"-", -1, integer},      {"0x50", -1, integer},
+        {"0", 0, ""},           {"80", 80, ""},
+        {"65000", 65000, ""},   {" 8080 ", 8080, ""},
+        {"+21", 21, ""},        {"65001", -1, range},
+        {"-1", -1, range},      {"99999999999999999999", -1, range},
+        {"", -1, integer},      {"abc", -1, integer},
+        {"12a", -1, integer},   {"1e3", -1, integer},
+        {"8 080", -1, integer}, {"-", -1, integer},
+        {"0x50", -1, integer},
     };
     for (const Case& c : cases) {
         QString message;
@@ -280,7 +287,7 @@ TEST_F(ProxyPage, ARefusedPortShowsTheRangeAndReturnsTheFocus) {
 // ---- misc page -----------------------------------------------------------------------------------------
 
 TEST_F(OptionsSheet, MiscPageShowsTheFlagsAndTheirOrder) {
-    autoStart_.m_bRunOnStartup = true;
+    ASSERT_TRUE(platform::WriteAutostartEntry("plimbo", "/usr/bin/plimbo"));
     settings::WriteFlag(settings::kShowPopup, true);
     Open();
     SelectTab(2);
@@ -326,13 +333,33 @@ TEST_F(OptionsSheet, MiscPageSwitchesTheAutostartEntryAndTheFlag) {
     EXPECT_FALSE(QFileInfo::exists(entry));
 }
 
-TEST_F(OptionsSheet, EveryApplyRewritesTheAutostartEntry) {
-    autoStart_.m_bRunOnStartup = true;  // the entry itself was removed by other means
-    Open();
-    SelectTab(2);
-    EXPECT_TRUE(Misc().AutoStartCheck()->isChecked()) << "the flag, not the entry, is shown";
-    ClickOk();
-    EXPECT_TRUE(QFileInfo::exists(platform::AutostartEntryPath("plimbo")));
+// After an unclean end the flag may disagree with the entry: the box shows the entry, and OK neither
+// removes an entry the user did not untick nor makes one the user did not tick.
+TEST_F(OptionsSheet, TheAutostartBoxShowsTheEntryAndOkKeepsWhatTheUserLeftAlone) {
+    const QString entry = platform::AutostartEntryPath("plimbo");
+    struct Case {
+        bool flag, entryPresent;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.entryPresent ? "entry, flag off" : "no entry, flag on");
+        QFile::remove(entry);
+        if (c.entryPresent) {
+            ASSERT_TRUE(platform::WriteAutostartEntry("plimbo", "/old/place/plimbo"));
+        }
+        autoStart_.m_bRunOnStartup = c.flag;
+        Open();
+        SelectTab(2);
+        EXPECT_EQ(Misc().AutoStartCheck()->isChecked(), c.entryPresent);
+        ClickOk();
+        EXPECT_EQ(QFileInfo::exists(entry), c.entryPresent);
+        EXPECT_EQ(autoStart_.m_bRunOnStartup, c.entryPresent);
+        EXPECT_EQ(settings::ReadFlag(settings::kRunOnStartup), c.entryPresent) << "stored when applied";
+        if (c.entryPresent) {
+            const auto exec = platform::ReadDesktopEntryExec(entry);
+            ASSERT_TRUE(exec.has_value());
+            EXPECT_TRUE(exec->exec.contains("options_tests")) << "rewritten for the running program";
+        }
+    }
 }
 
 }  // namespace
