@@ -26,6 +26,7 @@
 #include "platform/message_box.h"
 #include "platform/picture.h"
 #include "platform/resources.h"
+#include "platform/window_geometry.h"
 #include "popup/data_popup.h"
 #include "scene/scene_table.h"
 #include "scene/scene_table_data.h"
@@ -195,9 +196,13 @@ void CQuendrikDlg::InitDialog() {
         m_freshnessTimer.start(static_cast<int>(options_.freshnessCheckPeriod.count()));
     }
     m_bStaleAtStart = LoadCachedData();
+    // With the outline of the first frame (how much of the frog a stored position leaves on a screen), and
+    // before the outline makes the native window: moved once made and still unmapped, the window is mapped
+    // where Qt's idea of its place is wrong, and a drag then starts from the wrong corner.
+    const CScene* scene = stage_.CurrentScene();
+    const CSceneFrame* frame = scene ? scene->CurrentFrame() : nullptr;
+    RestoreWindowPosition(this, frame ? RegionOutline(frame->regionId) : QRegion());
     schedule_->ApplyCurrentRegion();
-    // With the outline of the first scene: how much of the frog a stored position leaves on a screen.
-    RestoreWindowPosition(this);
 }
 
 bool CQuendrikDlg::LoadCachedData() {
@@ -498,10 +503,11 @@ void CQuendrikDlg::StorePosition() {
     positionTimer_.stop();
     // A default no screen coordinate can have tells an absent key from a stored one.
     constexpr int kAbsent = INT32_MIN;
-    const QPoint topLeft = frameGeometry().topLeft();
+    // The server's answer: the window manager's notice of a drag's end may still be on its way.
+    const QPoint topLeft = platform::ServerFramePosition(this).value_or(frameGeometry().topLeft());
     if (settings::ReadInt(settings::kWndX, kAbsent) != topLeft.x() ||
         settings::ReadInt(settings::kWndY, kAbsent) != topLeft.y()) {
-        SaveWindowPosition(this);
+        SaveWindowPosition(topLeft);
     }
 }
 

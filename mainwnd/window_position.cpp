@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "mainwnd/window_shape.h"
+#include "platform/region_data.h"
+#include "platform/resources.h"
 #include "settings/settings_catalogue.h"
 
 QPoint CenteredPosition(const QSize& size, const QRect& screen) {
@@ -31,7 +33,14 @@ QPoint ChoosePosition(const std::optional<QPoint>& stored, const QSize& size, co
     return CenteredPosition(size, primary);
 }
 
-void RestoreWindowPosition(QWidget* window) {
+QRegion RegionOutline(int regionId) {
+    const auto bytes = platform::FindResource(platform::ResourceKind::Region, regionId);
+    if (!bytes || bytes->isEmpty()) return {};
+    const auto data = platform::ParseRegionData(*bytes);
+    return data ? platform::ToQRegion(*data) : QRegion();
+}
+
+void RestoreWindowPosition(QWidget* window, const QRegion& outline) {
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens << screen->geometry();
     const QScreen* primaryScreen = QGuiApplication::primaryScreen();
@@ -43,11 +52,15 @@ void RestoreWindowPosition(QWidget* window) {
     const int y = settings::ReadInt(settings::kWndY, kAbsent);
     std::optional<QPoint> stored;
     if (x != kAbsent && y != kAbsent) stored = QPoint(x, y);
-    window->move(ChoosePosition(stored, window->size(), screens, primary, WindowOutline(window)));
+    window->move(ChoosePosition(stored, window->size(), screens, primary,
+                                outline.isEmpty() ? WindowOutline(window) : outline));
 }
 
 void SaveWindowPosition(const QWidget* window) {
-    const QPoint topLeft = window->frameGeometry().topLeft();
+    SaveWindowPosition(window->frameGeometry().topLeft());
+}
+
+void SaveWindowPosition(QPoint topLeft) {
     settings::WriteInt(settings::kWndX, topLeft.x());
     settings::WriteInt(settings::kWndY, topLeft.y());
 }

@@ -28,9 +28,15 @@ qint64 Area(const QRegion& region);
 QPoint ChoosePosition(const std::optional<QPoint>& stored, const QSize& size, const QList<QRect>& screens,
                       const QRect& primary, const QRegion& outline = QRegion());
 
+/// The outline of region resource `regionId` (window coordinates); empty when there is none.
+QRegion RegionOutline(int regionId);
+
 /// Moves `window` to its stored position (or the centred one) without changing its size, z-order or focus;
-/// the outline it has (WindowOutline) decides whether enough of it would be on a screen.
-void RestoreWindowPosition(QWidget* window);
+/// `outline` (empty: the one the window has, WindowOutline) decides whether enough of it would be on a
+/// screen.
+void RestoreWindowPosition(QWidget* window, const QRegion& outline = QRegion());
 
 /// Stores the window's top-left screen corner as WndX and WndY.
 void SaveWindowPosition(const QWidget* window);
+/// Stores `topLeft` (a window's top-left screen corner) as WndX and WndY.
+void SaveWindowPosition(QPoint topLeft);
