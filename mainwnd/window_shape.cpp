@@ -51,6 +51,4 @@ bool IsOnFrog(const QWidget* window, QPoint point) {
     return mask.boundingRect().contains(point) && mask.contains(point);
 }
 
-bool IsOnLinkArea(QPoint point) {
-    return kLinkArea.contains(point);
-}
+bool IsOnLinkArea(QPoint point) { return kLinkArea.contains(point); }

@@ -8,9 +8,9 @@
 #include <QStandardPaths>
 #include <ostream>
 
+#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "platform/settings_store.h"
-#include "settings/settings_catalogue.h"
 #include "tests/support/xdg_sandbox.h"
 
 namespace {
@@ -176,8 +176,7 @@ TEST(DefaultDataServer, StoresAddressAndProtectedAccountOnlyWhenNoneIsSet) {
     EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "http://127.0.0.1:8417/plimbo/");
     EXPECT_EQ(settings::ReadText(settings::kServerUserName), "frog");
     EXPECT_EQ(settings::ReadText(settings::kServerPassword), "jar 7");
-    EXPECT_NE(platform::Settings().GetProfileString("DataServer", "Password"),
-              "jar 7");  // never in the clear
+    EXPECT_NE(platform::Settings().GetProfileString("DataServer", "Password"), "jar 7");  // never in the clear
 
     // The user's own choice wins.
     StoreDefaultDataServer("http://other.example/", "x:y", &stored);
@@ -185,8 +184,7 @@ TEST(DefaultDataServer, StoresAddressAndProtectedAccountOnlyWhenNoneIsSet) {
     EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "http://127.0.0.1:8417/plimbo/");
 
     EXPECT_EQ(ParseCommandLine({"plimbo", "--default-data-server", "ftp://x/"}).exitCode, 2);
-    EXPECT_EQ(ParseCommandLine({"plimbo", "--default-data-server", "http://x/"}).defaultDataServer,
-              "http://x/");
+    EXPECT_EQ(ParseCommandLine({"plimbo", "--default-data-server", "http://x/"}).defaultDataServer, "http://x/");
 }
 
 }  // namespace
