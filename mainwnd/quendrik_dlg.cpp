@@ -326,11 +326,21 @@ void CQuendrikDlg::HidePopup() {
     m_popup->hide();
 }
 
+void CQuendrikDlg::PlacePopup() {
+    m_popup->PlaceBesideFrog();
+    // Qt learns of a move the window manager ran (a drag) a little after its end, and the pointer may be
+    // back on the frog before: the popup goes by where the server has the frog.
+    if (const std::optional<QPoint> real = platform::ServerFramePosition(this)) {
+        const QPoint lag = *real - frameGeometry().topLeft();
+        if (!lag.isNull()) m_popup->move(m_popup->pos() + lag);
+    }
+}
+
 void CQuendrikDlg::UpdateHover(QPoint point) {
     if (IsOnFrog(this, point)) {
         if (!m_bHoverInside) {
             if (!settings::ReadFlag(settings::kShowPopup)) {
-                m_popup->PlaceBesideFrog();
+                PlacePopup();
                 m_popup->show();
             }
             m_bHoverInside = true;
@@ -394,6 +404,8 @@ void CQuendrikDlg::mouseReleaseEvent(QMouseEvent* event) {
 
 void CQuendrikDlg::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
+    // A popup that stayed up through a drag (shown as the press began it) follows the frog.
+    if (m_popup && m_popup->isVisible()) PlacePopup();
     if (m_bShownOnce && !closing_) positionTimer_.start();
 }
 

@@ -145,6 +145,8 @@ private:
     void CreateControls();
     void SetToolTips();
     void UpdateHover(QPoint point);
+    /// The popup beside the frog, from the frog's place on the server.
+    void PlacePopup();
     void HidePopup();
     void OnUpdateTimer();
     void OnTopMost();

@@ -5,6 +5,23 @@
 #include <QTimer>
 
 namespace platform {
+namespace {
+
+// Centred on its owner's window once it knows its own size (QMessageBox settles it as it is shown), before
+// it is mapped; Qt's own placement guesses at decorations and lands beside the middle.
+class CentredMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (const QWidget* owner = parentWidget())
+            move(owner->window()->frameGeometry().center() - rect().center());
+    }
+};
+
+}  // namespace
 
 QWidget* DefaultMessageOwner() {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -20,7 +37,7 @@ QWidget* DefaultMessageOwner() {
 }
 
 MessageAnswer QtMessageBoxService::Show(QWidget* owner, const MessageRequest& request) {
-    QMessageBox box(owner ? owner : DefaultMessageOwner());
+    CentredMessageBox box(owner ? owner : DefaultMessageOwner());
     // The frog stays on top of other windows, and a box without a frog in this process (a second instance)
     // may still stand where another one's frog is: the box stays on top as well, so it is the newer of the
     // windows on top and lies above them.

@@ -23,6 +23,9 @@ void XClick(int x, int y, int button = 1);
 /// Presses or releases button 1 at the pointer.
 void XButton(bool press, int button = 1);
 
+/// The top-left corner of window `xid` on the root as the server has it now ((-1, -1) when unknown).
+QPoint XRootPosition(unsigned long xid);
+
 /// Waits until the server has handled every request sent so far.
 void XSyncServer();
 
