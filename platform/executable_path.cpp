@@ -41,12 +41,9 @@ QString AbsoluteStartPath(const ExecutableFacts& facts) {
 QString ChooseExecutablePath(const ExecutableFacts& facts) {
     const bool replaced = facts.procExe.endsWith(kDeletedSuffix);
     const QString running = replaced ? facts.procExe.chopped(kDeletedSuffix.size()) : facts.procExe;
-    // Whether `path` starts the program that runs (or, once that file was replaced, its successor).
+    // Whether `path` starts the program that runs (or, once that file was replaced, the file now there).
     const auto startsThis = [&](const QString& path) {
-        if (path.isEmpty() || !facts.isExecutable(path)) return false;
-        const QString resolved = facts.canonical(path);
-        return resolved == running ||
-               (replaced && QFileInfo(resolved).fileName() == QFileInfo(running).fileName());
+        return !path.isEmpty() && facts.isExecutable(path) && facts.canonical(path) == running;
     };
     if (!facts.packagePath.isEmpty() && startsThis(facts.packagePath)) return facts.packagePath;
     const QString started = AbsoluteStartPath(facts);

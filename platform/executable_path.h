@@ -21,9 +21,9 @@ struct ExecutableFacts {
     std::function<QString(const QString&)> canonical;
 };
 
-/// The stable path: the package's path when that is the program that runs; otherwise argv[0] made absolute
-/// (through $PATH for a bare name) when it names this program or the running file was replaced; otherwise
-/// the running file's path without the " (deleted)" suffix. Empty when nothing is known.
+/// The stable path: the package's path when that is the program that runs (or the file that replaced it);
+/// otherwise argv[0] made absolute (through $PATH for a bare name) when it leads to that file, links kept;
+/// otherwise the running file's path without the " (deleted)" suffix. Empty when nothing is known.
 QString ChooseExecutablePath(const ExecutableFacts& facts);
 
 /// ChooseExecutablePath with the facts of this process.

@@ -4,11 +4,14 @@
 // that only matter when something is wrong.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <cstdio>
 
+#include "platform/link_opener.h"
 #include "settings/settings_catalogue.h"
 #include "tests/support/private_desktop.h"
 #include "tests/support/xdg_sandbox.h"
@@ -39,11 +42,20 @@ protected:
         ASSERT_TRUE(settings::WriteInt(settings::kLanguage, 2));  // English: the texts the test looks for
     }
 
-    std::unique_ptr<QProcess> Start() {
-        auto program = std::make_unique<QProcess>();
+    void TearDown() override {
+        for (const auto& program : programs_) {
+            if (program->state() == QProcess::NotRunning) continue;
+            program->kill();
+            program->waitForFinished(kLong);
+        }
+    }
+
+    /// Starts the program on the desktop; it is killed at the end of the test if it still runs.
+    QProcess* Start(const QString& path = QStringLiteral(PLIMBO_PROGRAM)) {
+        auto* program = programs_.emplace_back(std::make_unique<QProcess>()).get();
         program->setProcessEnvironment(desktop_.Environment());
         program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program->start(QStringLiteral(PLIMBO_PROGRAM), QStringList());
+        program->start(path, QStringList());
         EXPECT_TRUE(program->waitForStarted(kLong));
         return program;
     }
@@ -55,13 +67,49 @@ protected:
         return frog;
     }
 
+    /// Autostart ticked on the misc page: the menu's "Options..." (the city list is off without data), the
+    /// third page, a click on the first box's text, OK (the places as the sheet lays them out in English).
+    void TickAutostartAndOk(QPoint frogAt) {
+        const QPoint start = frogAt;
+        desktop_.Click(start + kOnTheJar, 3);
+        const unsigned long menu = desktop_.FindPopup(kLong);
+        ASSERT_NE(menu, 0u) << "no menu";
+        desktop_.Click(desktop_.RootPosition(menu).value_or(QPoint()) + QPoint(60, 78));  // "Options..."
+
+        const unsigned long sheet = desktop_.FindWindow(QStringLiteral("Options..."), kLong);
+        ASSERT_NE(sheet, 0u);
+        ASSERT_TRUE(WaitUntil([&] { return desktop_.FocusWindow() == sheet; }, kLong))
+            << "the sheet has no focus";
+        const QPoint corner = desktop_.RootPosition(sheet).value_or(QPoint());
+        desktop_.Click(corner + QPoint(274, 23));  // the tab "Extended"
+        // The page is in view once its first box shows no tick and its second (no automatic update, stored
+        // on) one. Then the first box's text is clicked until the box shows its tick.
+        const QRect autoStartBox(corner + QPoint(24, 49), QSize(9, 9)),
+            noUpdateBox(corner + QPoint(24, 74), QSize(9, 9));
+        const auto ticked = [&](const QRect& box) { return desktop_.DarkestIn(box) < 80; };
+        ASSERT_TRUE(
+            WaitUntil([&] { return desktop_.DarkestIn(autoStartBox) > 200 && ticked(noUpdateBox); }, kLong))
+            << "the page \"Extended\" is not in view";
+        int clicks = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (ticked(autoStartBox)) return true;
+                if (clicks++ % 250 == 0) desktop_.Click(corner + QPoint(119, 53));  // every 5 s at most
+                return false;
+            },
+            kLong))
+            << "the autostart box shows no tick";
+        desktop_.Click(corner + QPoint(112, 360));  // OK
+    }
+
     PrivateDesktop desktop_;
+    std::vector<std::unique_ptr<QProcess>> programs_;
 };
 
 TEST_F(DesktopSession, DraggedThenTerminatedTheFrogStartsWhereItWasLeft) {
     QPoint left;
     {
-        auto program = Start();
+        QProcess* program = Start();
         const unsigned long frog = Frog();
         ASSERT_NE(frog, 0u);
         const QPoint start = desktop_.RootPosition(frog).value_or(QPoint());
@@ -75,7 +123,7 @@ TEST_F(DesktopSession, DraggedThenTerminatedTheFrogStartsWhereItWasLeft) {
         EXPECT_EQ(program->exitCode(), 0);
     }
     EXPECT_TRUE(Stored("CQuendrikDlg/WndX").isValid());
-    auto again = Start();
+    Start();
     const unsigned long frog = Frog();
     ASSERT_NE(frog, 0u);
     EXPECT_TRUE(WaitUntil([&] { return desktop_.RootPosition(frog) == left; }, kLong))
@@ -84,42 +132,12 @@ TEST_F(DesktopSession, DraggedThenTerminatedTheFrogStartsWhereItWasLeft) {
 }
 
 TEST_F(DesktopSession, WhenTheServerGoesAwayTheDraggedPositionAndTheAutostartChoiceAreKept) {
-    auto program = Start();
+    QProcess* program = Start();
     const unsigned long frog = Frog();
     ASSERT_NE(frog, 0u);
     const QPoint start = desktop_.RootPosition(frog).value_or(QPoint());
 
-    // Autostart ticked on the misc page: the menu's "Options..." (the city list is off without data), the
-    // third page, a click on the first box's text, OK (the places as the sheet lays them out in English).
-    desktop_.Click(start + kOnTheJar, 3);
-    const unsigned long menu = desktop_.FindPopup(kLong);
-    ASSERT_NE(menu, 0u) << "no menu";
-    desktop_.Click(desktop_.RootPosition(menu).value_or(QPoint()) + QPoint(60, 78));  // "Options..."
-
-    const unsigned long sheet = desktop_.FindWindow(QStringLiteral("Options..."), kLong);
-    ASSERT_NE(sheet, 0u);
-    ASSERT_TRUE(WaitUntil([&] { return desktop_.FocusWindow() == sheet; }, kLong))
-        << "the sheet has no focus";
-    const QPoint corner = desktop_.RootPosition(sheet).value_or(QPoint());
-    desktop_.Click(corner + QPoint(274, 23));  // the tab "Extended"
-    // The page is in view once its first box shows no tick and its second (no automatic update, stored
-    // on) one. Then the first box's text is clicked until the box shows its tick.
-    const QRect autoStartBox(corner + QPoint(24, 49), QSize(9, 9)),
-        noUpdateBox(corner + QPoint(24, 74), QSize(9, 9));
-    const auto ticked = [&](const QRect& box) { return desktop_.DarkestIn(box) < 80; };
-    ASSERT_TRUE(
-        WaitUntil([&] { return desktop_.DarkestIn(autoStartBox) > 200 && ticked(noUpdateBox); }, kLong))
-        << "the page \"Extended\" is not in view";
-    int clicks = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            if (ticked(autoStartBox)) return true;
-            if (clicks++ % 250 == 0) desktop_.Click(corner + QPoint(119, 53));  // every 5 s at most
-            return false;
-        },
-        kLong))
-        << "the autostart box shows no tick";
-    desktop_.Click(corner + QPoint(112, 360));  // OK
+    TickAutostartAndOk(start);
     const QString entry = CurrentSandbox().ConfigHome() + "/autostart/plimbo.desktop";
     ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(entry); }, kLong)) << "no autostart entry";
     EXPECT_TRUE(WaitUntil([] { return Stored("Config/RunOnStartup").toInt() == 1; }, kLong))
@@ -143,11 +161,32 @@ TEST_F(DesktopSession, WhenTheServerGoesAwayTheDraggedPositionAndTheAutostartCho
     EXPECT_TRUE(QFileInfo::exists(entry));
 }
 
-TEST_F(DesktopSession, ASecondStartShowsItsBoxAboveTheFrogWithTheFocusAndAClickClosesIt) {
-    auto first = Start();
+// A package upgrade replaces the program file while the frog runs (a new file renamed over the old one):
+// the autostart entry the options then write names the program's path, not the kernel's "... (deleted)".
+TEST_F(DesktopSession, AfterTheProgramFileWasReplacedTheAutostartEntryNamesItsPath) {
+    const QString folder = CurrentSandbox().Root() + "/usr/bin";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString installed = folder + "/plimbo";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PLIMBO_PROGRAM), installed));
+    Start(installed);
     const unsigned long frog = Frog();
     ASSERT_NE(frog, 0u);
-    auto second = Start();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PLIMBO_PROGRAM), installed + ".dpkg-new"));
+    ASSERT_TRUE(std::rename(QFile::encodeName(installed + ".dpkg-new").constData(),
+                            QFile::encodeName(installed).constData()) == 0);
+    TickAutostartAndOk(desktop_.RootPosition(frog).value_or(QPoint()));
+    const QString entry = CurrentSandbox().ConfigHome() + "/autostart/plimbo.desktop";
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(entry); }, kLong)) << "no autostart entry";
+    const auto exec = platform::ReadDesktopEntryExec(entry);
+    ASSERT_TRUE(exec.has_value());
+    EXPECT_EQ(platform::SplitDesktopExec(exec->exec), QStringList{installed}) << exec->exec.toStdString();
+}
+
+TEST_F(DesktopSession, ASecondStartShowsItsBoxAboveTheFrogWithTheFocusAndAClickClosesIt) {
+    QProcess* first = Start();
+    const unsigned long frog = Frog();
+    ASSERT_NE(frog, 0u);
+    QProcess* second = Start();
     const unsigned long box = desktop_.FindWindow(QStringLiteral("Plimbo"), kLong);
     ASSERT_NE(box, 0u) << "no box";
     const auto above = [&] {
