@@ -100,6 +100,10 @@ protected:
             kLong))
             << "the autostart box shows no tick";
         desktop_.Click(corner + QPoint(112, 360));  // OK
+        // Gone before anything else: the sheet lies over the frog.
+        ASSERT_TRUE(
+            WaitUntil([&] { return desktop_.FindWindow(QStringLiteral("Options..."), 0) == 0; }, kLong))
+            << "the sheet stays open";
     }
 
     PrivateDesktop desktop_;

@@ -299,19 +299,24 @@ bool PrivateDesktop::Drag(unsigned long window, QPoint from, QPoint to) const {
     const auto sign = [](int v) { return (v > 0) - (v < 0); };
     QPoint unit(sign(way.x()), sign(way.y()));
     if (unit.isNull()) unit = QPoint(1, 0);
-    MovePointer(from);
-    Button(true);
     // The window manager takes the move over once it has the program's request, and from then on moves the
     // window with the pointer's way from where the pointer was when it took over. Until the window moves,
-    // the pointer goes to and fro by a pixel.
-    int i = 0;
-    bool followed = WaitUntil(
-        [&] {
-            MovePointer(from + (i++ % 2 ? unit : QPoint()));
-            const std::optional<QPoint> now = RootPosition(window);
-            return now && *now != *start;
-        },
-        30000);
+    // the pointer goes to and fro by a pixel; a press that started no move (the manager could not take the
+    // pointer over yet) is released and made again.
+    bool followed = false;
+    for (int attempt = 0; attempt < 6 && !followed; ++attempt) {
+        if (attempt > 0) Button(false);
+        MovePointer(from);
+        Button(true);
+        int i = 0;
+        followed = WaitUntil(
+            [&] {
+                MovePointer(from + (i++ % 2 ? unit : QPoint()));
+                const std::optional<QPoint> now = RootPosition(window);
+                return now && *now != *start;
+            },
+            10000);
+    }
     // Where it took over, from a larger step that no late to-and-fro can be mistaken for.
     const std::optional<QPoint> first = RootPosition(window);
     const QPoint mark = from + unit * 5;
