@@ -14,12 +14,12 @@
 #include <memory>
 #include <mutex>
 
+#include "settings/auto_start.h"
 #include "app/quendrik_app.h"
 #include "i18n/dialog_translator.h"
 #include "platform/x11_blit.h"
 #include "scene/animation_schedule.h"
 #include "scene/scene_stage.h"
-#include "settings/auto_start.h"
 #include "transfer/transfer_thread.h"
 #include "weather/cached_data_file.h"
 #include "weather/weather_data_store.h"

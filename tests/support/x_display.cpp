@@ -10,9 +10,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <csignal>
 
 namespace plimbo_test {
 namespace {
@@ -64,9 +64,7 @@ bool ManagesNewWindows() {
 
 }  // namespace
 
-QString XDisplayName() {
-    return qEnvironmentVariable("DISPLAY");
-}
+QString XDisplayName() { return qEnvironmentVariable("DISPLAY"); }
 
 std::vector<QRect> XShapeRectangles(unsigned long xid) {
     std::vector<QRect> rects;
@@ -109,9 +107,7 @@ void XClick(int x, int y, int button) {
     XButton(false, button);
 }
 
-void XSyncServer() {
-    XSync(Connection(), False);
-}
+void XSyncServer() { XSync(Connection(), False); }
 
 QPoint XRootPosition(unsigned long xid) {
     int x = -1, y = -1;
@@ -129,8 +125,7 @@ WindowManager::WindowManager() {
         ::_exit(127);
     }
     pid_ = pid;
-    for (int i = 0; i < 100 && !WindowManagerPresent(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && !WindowManagerPresent(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!WindowManagerPresent() || !ManagesNewWindows()) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -146,8 +141,7 @@ WindowManager::~WindowManager() {
 }
 
 bool XScreenshot(const QString& path) {
-    return QProcess::execute(QStringLiteral("import"),
-                             {QStringLiteral("-window"), QStringLiteral("root"), path}) == 0;
+    return QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) == 0;
 }
 
 }  // namespace plimbo_test
