@@ -1,6 +1,6 @@
 // The installation as `cmake --install` stages it (DESTDIR, the configured prefix): exactly the expected
 // files with their modes, the programs answering their command lines without a display, and the installed
-// settings file, desktop entry, man pages and user unit as their readers see them.
+// settings file, desktop entry, man pages and the data server's system units as their readers see them.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -100,7 +101,8 @@ TEST_F(InstallTree, HoldsExactlyTheFilesOfAnInstallationWithTheirModes) {
     if (kHaveDataServer) {
         expected.insert((kPrefix + "/bin/plimbo-dataserver").toStdString());
         expected.insert((kPrefix + "/share/man/man1/plimbo-dataserver.1.gz").toStdString());
-        expected.insert((kPrefix + "/lib/systemd/user/plimbo-dataserver.service").toStdString());
+        expected.insert((kPrefix + "/lib/systemd/system/plimbo-dataserver.service").toStdString());
+        expected.insert((kPrefix + "/lib/systemd/system/plimbo-dataserver.socket").toStdString());
     }
     if (kPackageBuild) expected.insert((kPrefix + "/share/lintian/overrides/plimbo").toStdString());
     if (HaveIcons()) {
@@ -269,21 +271,37 @@ TEST_F(InstallTree, ManPagesAreCompressedWithoutTimeStampAndFormatWithoutWarning
     }
 }
 
-TEST_F(InstallTree, UserUnitStartsTheInstalledDataServer) {
+// One server for the machine: the socket on the frog's default port starts the installed program, which
+// runs as a user of its own with a state folder and the sandboxing of a network-facing service.
+TEST_F(InstallTree, SystemUnitsStartTheInstalledDataServerOnItsSocket) {
     if (!kHaveDataServer) GTEST_SKIP() << "no data server in this build";
-    const QString unit = kPrefix + "/lib/systemd/user/plimbo-dataserver.service";
-    const QStringList exec = ReadStaged(unit).split('\n').filter(QRegularExpression("^ExecStart="));
+    const QString service = kPrefix + "/lib/systemd/system/plimbo-dataserver.service";
+    const QString socket = kPrefix + "/lib/systemd/system/plimbo-dataserver.socket";
+    const QStringList serviceLines = ReadStaged(service).split('\n');
+    const QStringList exec = serviceLines.filter(QRegularExpression("^ExecStart="));
     ASSERT_EQ(exec.size(), 1);
     EXPECT_EQ(exec.first(), "ExecStart=" + kPrefix + "/bin/plimbo-dataserver");
     EXPECT_TRUE(QFileInfo(Staged(kPrefix + "/bin/plimbo-dataserver")).isExecutable());
+    for (const char* line :
+         {"DynamicUser=yes", "StateDirectory=plimbo-dataserver", "NoNewPrivileges=yes", "ProtectSystem=strict",
+          "ProtectHome=yes", "PrivateTmp=yes", "PrivateDevices=yes", "Requires=plimbo-dataserver.socket",
+          "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX"}) {
+        EXPECT_TRUE(serviceLines.contains(line)) << line;
+    }
+    const QUrl url(QString::fromLatin1(build_config::kDataServerUrl));
+    const QStringList socketLines = ReadStaged(socket).split('\n');
+    EXPECT_TRUE(socketLines.contains(QStringLiteral("ListenStream=127.0.0.1:%1").arg(url.port(80))))
+        << ReadStaged(socket).toStdString();
+    EXPECT_TRUE(socketLines.contains("WantedBy=sockets.target"));
 
-    // systemd's own reading of the file: any key or value it does not understand is reported as
+    // systemd's own reading of the files: any key or value it does not understand is reported as
     // "<file>:<line>: ...". Other complaints concern this machine (no systemd running, the server not
     // installed here).
     const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
     if (analyze.isEmpty()) return;
-    const Finished verify = RunProgram(analyze, {"verify", "--man=no", Staged(unit)});
-    EXPECT_FALSE(verify.err.contains(Staged(unit) + ":")) << verify.err.toStdString();
+    const Finished verify = RunProgram(analyze, {"verify", "--man=no", Staged(socket), Staged(service)});
+    EXPECT_FALSE(verify.err.contains(Staged(socket) + ":")) << verify.err.toStdString();
+    EXPECT_FALSE(verify.err.contains(Staged(service) + ":")) << verify.err.toStdString();
 }
 
 }  // namespace
