@@ -498,6 +498,8 @@ void CQuendrikDlg::OnTransferDone(const std::shared_ptr<CTransferJob>& job) {
                 LoadCachedData();
             }
             quietFailure = job->m_bQuiet && job->m_bFailed;
+            // The worker has shown its box for a failure in the foreground: the day's checks say no more.
+            if (!job->m_bQuiet && job->m_bFailed) lastQuietReport_ = QDate::currentDate();
             if (m_pJob == job) m_pJob.reset();
         }
         if (!job || !job->m_bQuiet) QApplication::beep();

@@ -271,6 +271,27 @@ TEST_F(InstallTree, ManPagesAreCompressedWithoutTimeStampAndFormatWithoutWarning
     }
 }
 
+// plimbo(1) describes every option that plimbo --help lists.
+TEST_F(InstallTree, ManPageDescribesEveryOptionOfTheHelpText) {
+    const Finished help = RunProgram(Staged(kPrefix + "/bin/plimbo"), {"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    const Finished page =
+        RunProgram("/bin/sh", {"-c", "gzip -dc \"$1\"", "sh", Staged(kPrefix + "/share/man/man1/plimbo.1.gz")});
+    ASSERT_EQ(page.exitCode, 0);
+    QString source = page.out;
+    source.replace("\\-", "-");
+    const QRegularExpression option("(?:^  |, )(--?[a-z][a-z-]*)", QRegularExpression::MultilineOption);
+    int count = 0;
+    for (auto it = option.globalMatch(help.out); it.hasNext(); ++count) {
+        const QString name = it.next().captured(1);
+        const QRegularExpression described("^\\.B[IR]? (.* )?\"?" + QRegularExpression::escape(name) + "(?![a-z-])",
+                                           QRegularExpression::MultilineOption);
+        EXPECT_TRUE(described.match(source).hasMatch())
+            << name.toStdString() << " is not described in plimbo(1)";
+    }
+    EXPECT_GE(count, 6) << help.out.toStdString();
+}
+
 // One server for the machine: the socket on the frog's default port starts the installed program, which
 // runs as a user of its own with a state folder and the sandboxing of a network-facing service.
 TEST_F(InstallTree, SystemUnitsStartTheInstalledDataServerOnItsSocket) {
