@@ -106,7 +106,7 @@ void CServerPlaceFinder::Run() {
         }
         Answer answer;
         if (task.id > 0) {
-            answer = Request("places", "id=" + std::to_string(task.id));
+            answer = Request("places?id=" + std::to_string(task.id), "POST");
         } else {
             answer = Request("search?name=" + FormValue(task.name).toStdString() +
                              "&language=" + FormValue(task.language).toStdString());
@@ -152,7 +152,7 @@ void CServerPlaceFinder::Deliver(const Task& task, const Answer& answer) {
         Qt::QueuedConnection);
 }
 
-CServerPlaceFinder::Answer CServerPlaceFinder::Request(const std::string& object, const std::string& form) {
+CServerPlaceFinder::Answer CServerPlaceFinder::Request(const std::string& object, const std::string& method) {
     Answer answer;
     const QUrl base(QString::fromStdString(url_));
     if (!base.isValid() || base.host().isEmpty() || (base.scheme() != "http" && base.scheme() != "https")) {
@@ -194,7 +194,7 @@ CServerPlaceFinder::Answer CServerPlaceFinder::Request(const std::string& object
         answer.error = request.error;
         return answer;
     }
-    if (!form.empty() && !request.handle->SetMethod("POST", form)) {
+    if (method != "GET" && !request.handle->SetMethod(method, {})) {
         answer.error = platform::http_error::kInternalError;
         return answer;
     }

@@ -73,8 +73,9 @@ public:
         std::string contentType;
         std::string body;
     };
-    /// One request to the server (a GET, or a POST of `form`), on the calling thread.
-    Answer Request(const std::string& object, const std::string& form = {});
+    /// One request to the server (GET, or a POST without a body: what it changes is in `object`'s query),
+    /// on the calling thread.
+    Answer Request(const std::string& object, const std::string& method = "GET");
 
 private:
     struct Task {

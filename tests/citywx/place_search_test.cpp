@@ -176,8 +176,8 @@ TEST_F(ServerPlaceFinderTest, AddingPostsTheGeocoderIdWithTheAccountWhenAsked) {
     EXPECT_EQ(added[0][0].toInt(), 123456);
     const auto requests = server.Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().rfind("POST /plimbo/places HTTP/1.0\r\n", 0), 0u) << requests.back();
-    EXPECT_NE(requests.back().find("Content-Length: 10\r\n"), std::string::npos) << "id=2759794";
+    EXPECT_EQ(requests.back().rfind("POST /plimbo/places?id=2759794 HTTP/1.0\r\n", 0), 0u) << requests.back();
+    EXPECT_NE(requests.back().find("Content-Length: 0\r\n"), std::string::npos) << "no body";
     EXPECT_EQ(requests.front().find("Authorization:"), std::string::npos)
         << "no account before the challenge";
 }
