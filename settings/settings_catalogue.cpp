@@ -66,16 +66,20 @@ bool UserNamesDataServer() {
     if (path.isEmpty()) return false;
     const QSettings user(path, QSettings::IniFormat);
     for (const TextKey* key : {&kServerBaseUrl, &kServerUserName}) {
-        const QString name = QString::fromLatin1(key->section) + QLatin1Char('/') + QString::fromLatin1(key->key);
+        const QString name =
+            QString::fromLatin1(key->section) + QLatin1Char('/') + QString::fromLatin1(key->key);
         const QVariant value = user.value(name);
         // An unquoted value with a comma reads as a list; it still names something.
-        const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
-                                                                       : value.toString();
+        const QString text = value.typeId() == QMetaType::QStringList
+                                 ? value.toStringList().join(QLatin1Char(','))
+                                 : value.toString();
         if (!text.trimmed().isEmpty()) return true;
     }
     return false;
 }
 
-void UseDataServerForThisRun(std::string baseUrl) { RunDataServer() = std::move(baseUrl); }
+void UseDataServerForThisRun(std::string baseUrl) {
+    RunDataServer() = std::move(baseUrl);
+}
 
 }  // namespace settings

@@ -259,7 +259,9 @@ TEST_F(DownloadTest, AServerThatIsNotRunningGivesOneBoxKeepsTheCacheAndIsTriedAg
     settings::WriteText(settings::kServerBaseUrl, "http://127.0.0.1:" + std::to_string(port) + "/plimbo/");
     settings::WriteFlag(settings::kDontConnect2Net, false);
     const std::string cached =
-        "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0" "C=@3@ t\xB0" "F=@37@ "
+        "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0"
+        "C=@3@ t\xB0"
+        "F=@37@ "
         "vd=@01.01.2000@</Dedaro>\r\n";
     CCachedDataFile file;
     ASSERT_TRUE(file.WriteText(cached, 1));
@@ -306,7 +308,8 @@ TEST_F(DownloadTest, AServerThatIsNotRunningGivesOneBoxKeepsTheCacheAndIsTriedAg
 
     // The server comes up on its port: the next check fetches, still without a box.
     ASSERT_TRUE(server_.Start({"--port", std::to_string(port), "--source", "sample"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frog.CachedFile().IsFresh() && !frog.m_bTransferRunning; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return frog.CachedFile().IsFresh() && !frog.m_bTransferRunning; }, 30000));
     EXPECT_TRUE(frog.m_bHaveData);
     EXPECT_GT(frog.DataStore().GetCount(), 300);
     EXPECT_EQ(boxes_.Count(), 1u);

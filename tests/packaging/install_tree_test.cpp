@@ -275,8 +275,8 @@ TEST_F(InstallTree, ManPagesAreCompressedWithoutTimeStampAndFormatWithoutWarning
 TEST_F(InstallTree, ManPageDescribesEveryOptionOfTheHelpText) {
     const Finished help = RunProgram(Staged(kPrefix + "/bin/plimbo"), {"--help"});
     ASSERT_EQ(help.exitCode, 0);
-    const Finished page =
-        RunProgram("/bin/sh", {"-c", "gzip -dc \"$1\"", "sh", Staged(kPrefix + "/share/man/man1/plimbo.1.gz")});
+    const Finished page = RunProgram(
+        "/bin/sh", {"-c", "gzip -dc \"$1\"", "sh", Staged(kPrefix + "/share/man/man1/plimbo.1.gz")});
     ASSERT_EQ(page.exitCode, 0);
     QString source = page.out;
     source.replace("\\-", "-");
@@ -284,8 +284,9 @@ TEST_F(InstallTree, ManPageDescribesEveryOptionOfTheHelpText) {
     int count = 0;
     for (auto it = option.globalMatch(help.out); it.hasNext(); ++count) {
         const QString name = it.next().captured(1);
-        const QRegularExpression described("^\\.B[IR]? (.* )?\"?" + QRegularExpression::escape(name) + "(?![a-z-])",
-                                           QRegularExpression::MultilineOption);
+        const QRegularExpression described(
+            "^\\.B[IR]? (.* )?\"?" + QRegularExpression::escape(name) + "(?![a-z-])",
+            QRegularExpression::MultilineOption);
         EXPECT_TRUE(described.match(source).hasMatch())
             << name.toStdString() << " is not described in plimbo(1)";
     }
@@ -304,9 +305,9 @@ TEST_F(InstallTree, SystemUnitsStartTheInstalledDataServerOnItsSocket) {
     EXPECT_EQ(exec.first(), "ExecStart=" + kPrefix + "/bin/plimbo-dataserver");
     EXPECT_TRUE(QFileInfo(Staged(kPrefix + "/bin/plimbo-dataserver")).isExecutable());
     for (const char* line :
-         {"DynamicUser=yes", "StateDirectory=plimbo-dataserver", "NoNewPrivileges=yes", "ProtectSystem=strict",
-          "ProtectHome=yes", "PrivateTmp=yes", "PrivateDevices=yes", "Requires=plimbo-dataserver.socket",
-          "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX"}) {
+         {"DynamicUser=yes", "StateDirectory=plimbo-dataserver", "NoNewPrivileges=yes",
+          "ProtectSystem=strict", "ProtectHome=yes", "PrivateTmp=yes", "PrivateDevices=yes",
+          "Requires=plimbo-dataserver.socket", "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX"}) {
         EXPECT_TRUE(serviceLines.contains(line)) << line;
     }
     const QUrl url(QString::fromLatin1(build_config::kDataServerUrl));
