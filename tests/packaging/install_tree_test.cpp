@@ -223,6 +223,31 @@ TEST_F(InstalledSettingsFile, AccountWrittenAsItsCommentsSayReadsBackExactly) {
     EXPECT_EQ(settings::ReadText(settings::kServerPassword), "a,b;c\"d\\e f");
 }
 
+// The installed file names the machine's server: that is the installation's default, so the installed
+// program still stores a user's own server with its account (protected), once.
+TEST_F(InstalledSettingsFile, LeavesTheUserFreeToStoreAServerOfTheirOwn) {
+    UseAsSystemSettings(ReadStaged(kSystemConfig));
+    ASSERT_EQ(settings::ReadText(settings::kServerBaseUrl), build_config::kDataServerUrl);
+    const auto store = [](const QString& url) {
+        return RunProgram("/bin/sh", {"-c", "printf 'me:pass word\\n' | \"$1\" --default-data-server \"$2\"",
+                                      "sh", Staged(kPrefix + "/bin/plimbo"), url});
+    };
+    const Finished first = store("https://weather.example/plimbo/");
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out.toStdString(),
+              "Stored the data server https://weather.example/plimbo/ with the account of me.\n");
+    plimbo_test::XdgSandbox::ReopenSettings();
+    EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "https://weather.example/plimbo/");
+    EXPECT_EQ(settings::ReadText(settings::kServerUserName), "me");
+    EXPECT_EQ(settings::ReadText(settings::kServerPassword), "pass word");
+
+    const Finished second = store("https://other.example/");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.out.contains("nothing changed")) << second.out.toStdString();
+    plimbo_test::XdgSandbox::ReopenSettings();
+    EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "https://weather.example/plimbo/");
+}
+
 TEST_F(InstallTree, DesktopEntryStartsTheInstalledProgramWithItsIconInTenLanguages) {
     const QString entry = ReadStaged(kPrefix + "/share/applications/de.norvant.Plimbo.desktop");
     const QStringList lines = entry.split('\n');
