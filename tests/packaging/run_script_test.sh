@@ -34,6 +34,7 @@ if [ -n "${FROG_FETCH:-}" ] && exec 5<>"/dev/tcp/${hostport%:*}/${hostport#*:}";
     head -n 1 <&5 >"$RUN_TEST_OUT/frog-fetch" || true
     exec 5<&-
 fi
+if [ -n "${FROG_WAIT:-}" ]; then echo $$ >"$RUN_TEST_OUT/frog-pid"; exec sleep 300; fi
 exit "${FROG_EXIT:-0}"
 FROG
     chmod 755 "$build/app/plimbo"
@@ -89,6 +90,28 @@ if [ "$status" -ne 0 ] || [ -n "$output" ]; then fail "exit status $status, outp
 elif ! grep -qx "http://127.0.0.1:45999/plimbo/" "$RUN_TEST_OUT/frog-args"; then
     fail "frog was given: $(cat "$RUN_TEST_OUT/frog-args")"
 elif [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null; then fail "the server ($pid) still runs"
+else passed=$((passed + 1)); fi
+
+# --- scripts/run told to end (SIGTERM, as a session's end sends it): the frog and the server end with it
+case="SIGTERM to scripts/run"
+export RUN_TEST_OUT="$work/out4"
+mkdir -p "$RUN_TEST_OUT"
+make_build "$work/build4" real
+PLIMBO_BUILD_DIR="$work/build4" PLIMBO_RUN_SERVER_ARGS="--source sample" FROG_WAIT=1 \
+    "$source_dir/scripts/run" >"$work/out4.txt" 2>&1 &
+run_pid=$!
+deadline=$((SECONDS + 60))
+while [ ! -s "$RUN_TEST_OUT/frog-pid" ] && [ $SECONDS -lt $deadline ] && kill -0 "$run_pid" 2>/dev/null; do sleep 0.1; done
+frog_pid=$(cat "$RUN_TEST_OUT/frog-pid" 2>/dev/null || true)
+url=$(sed -n '/^--data-server$/{n;p}' "$RUN_TEST_OUT/frog-args" 2>/dev/null || true)
+port=${url#http://127.0.0.1:}; port=${port%%/*}
+kill -TERM "$run_pid"
+status=0
+wait "$run_pid" || status=$?
+if [ -z "$frog_pid" ]; then fail "the frog did not start: $(cat "$work/out4.txt")"
+elif kill -0 "$frog_pid" 2>/dev/null; then fail "the frog still runs"; kill "$frog_pid"
+elif [ "$status" -eq 0 ]; then fail "exit status 0 after SIGTERM"
+elif ! gone "$port"; then fail "the server on port $port still runs"
 else passed=$((passed + 1)); fi
 
 # --- a server that does not start: one line, no frog
