@@ -76,7 +76,7 @@ protected:
     }
 
     static bool WaitForTheEnd(CQuendrikDlg& frog, int ms = 15000) {
-        return QTest::qWaitFor([&] { return !frog.m_bTransferRunning; }, ms);
+        return QTest::qWaitFor([&] { return !frog.DataUpdate().m_bTransferRunning; }, ms);
     }
 
     static QString CacheFile(int language) {
@@ -93,7 +93,7 @@ TEST_F(DownloadTest, GetNewDataFetchesCachesAndShowsTheDefaultCity) {
     CQuendrikDlg frog(nullptr, Options());
     EXPECT_FALSE(frog.m_bHaveData);
     frog.OnCommand(CQuendrikDlg::kCmdGetNewData);
-    EXPECT_TRUE(frog.m_bTransferRunning);
+    EXPECT_TRUE(frog.DataUpdate().m_bTransferRunning);
     EXPECT_EQ(frog.Stage().CurrentSceneId(), 36);
     frog.OnCommand(CQuendrikDlg::kCmdGetNewData);  // a second one while the first runs: nothing
     ASSERT_TRUE(WaitForTheEnd(frog));
@@ -217,7 +217,7 @@ TEST_F(DownloadTest, ClosingDuringADownloadEndsAtOnceWithoutABoxOrACache) {
     auto frog = std::make_unique<CQuendrikDlg>(nullptr, options);
     frog->OnCommand(CQuendrikDlg::kCmdGetNewData);
     QTest::qWait(200);
-    ASSERT_TRUE(frog->m_bTransferRunning);
+    ASSERT_TRUE(frog->DataUpdate().m_bTransferRunning);
     QElapsedTimer clock;
     clock.start();
     frog->OnCommand(CQuendrikDlg::kCmdCancel);
