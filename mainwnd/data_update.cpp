@@ -1,6 +1,8 @@
 #include "mainwnd/data_update.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cstdint>
 
 #include "build_config.h"
 #include "i18n/translator.h"
@@ -11,6 +13,10 @@
 
 CDataUpdate::CDataUpdate(QWidget* messageOwner, Options options)
     : messageOwner_(messageOwner), options_(std::move(options)) {
+    // What a download may deliver is what the cached file can read back: one limit, on the same text.
+    static_assert(CCachedDataFile::kMaxFileSize <= UINT32_MAX);
+    options_.transferTimings.maxBodySize =
+        std::min<uint32_t>(options_.transferTimings.maxBodySize, uint32_t{CCachedDataFile::kMaxFileSize});
     m_updateTimer.setSingleShot(true);
     connect(&m_updateTimer, &QTimer::timeout, this, &CDataUpdate::OnUpdateTimer);
     connect(&m_freshnessTimer, &QTimer::timeout, this, &CDataUpdate::OnFreshnessCheck);

@@ -430,13 +430,16 @@ void CQuendrikDlg::OnUpdateTimer() {
     if (!m_bHaveData || m_bStaleAtStart) StartDownload();
 }
 
-void CQuendrikDlg::OnDownloadStarted(bool) {
+void CQuendrikDlg::OnDownloadStarted(bool quiet) {
+    // A background check leaves the data it may replace on screen and usable until its text has arrived.
+    if (quiet) return;
     m_bHaveData = false;
     stage_.SelectScene(scene_table::kFetchingScene);
     schedule_->RequestRender();
 }
 
-void CQuendrikDlg::OnDownloadEnded(const std::string& text, bool failed, bool) {
+void CQuendrikDlg::OnDownloadEnded(const std::string& text, bool failed, bool quiet) {
+    if (quiet && failed) return;  // what was shown stays
     m_dataStore.Load(text);
     m_dataStore.ConvertCharacters();
     ShowCityData(-1);
@@ -445,7 +448,11 @@ void CQuendrikDlg::OnDownloadEnded(const std::string& text, bool failed, bool) {
     if (failed && m_update.CachedFile().Exists()) LoadCachedData();
 }
 
-void CQuendrikDlg::OnDownloadFinished(bool, bool) {
+void CQuendrikDlg::OnDownloadFinished(bool failed, bool quiet) {
+    // The Yes to "fetch new data?" belongs to the user's own download: it ends with it, and a background
+    // check never opens the dialog.
+    if (quiet) return;
+    if (failed) m_bOpenCityAfterDownload = false;
     if (m_bHaveData && m_bOpenCityAfterDownload) {
         m_bOpenCityAfterDownload = false;
         OnCityWeather();
@@ -468,7 +475,7 @@ void CQuendrikDlg::OnCityWeather() {
                               platform::MessageIcon::Information);
     } else if (AskForNewData()) {
         m_bOpenCityAfterDownload = true;
-        StartDownload();
+        if (!m_update.StartDownload()) m_bOpenCityAfterDownload = false;
     }
 }
 

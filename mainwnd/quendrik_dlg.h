@@ -98,7 +98,8 @@ public:
 
     /// The get-new-data command: fetches the data file of the current language from the data server on a
     /// worker thread (nothing while a download runs); scene 36 shows meanwhile. `quiet`: a background fetch
-    /// whose failure shows at most one message a day and no beep.
+    /// whose failure shows at most one message a day and no beep; the data shown stays on screen and in use
+    /// until the new data has arrived, and a failure keeps it.
     void StartDownload(bool quiet = false) { m_update.StartDownload(quiet); }
     /// The address of a language's data file: DataServer/BaseURL when set, else the build's address.
     static std::string DataFileAddress(int language) { return CDataUpdate::DataFileAddress(language); }

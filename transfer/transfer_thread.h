@@ -55,6 +55,9 @@ struct CTransferTimings {
     std::chrono::milliseconds requestTimeout{120000};  // a whole request
     std::chrono::milliseconds retryWait{1000};         // before the retry of a request that timed out
     std::chrono::milliseconds joinLimit{2000};         // how long StopForGood waits for the thread
+    /// The largest text a job delivers, in bytes, measured on the text as delivered (each LF widened to CR
+    /// LF), which is what the cached file stores and reads; the HTTP client cuts the raw body off at the same
+    /// size.
     uint32_t maxBodySize = platform::kDefaultMaxBodySize;
     /// How the worker waits before a retry; empty: a wait that a cancel cuts short. Tests record it.
     std::function<void(std::chrono::milliseconds)> wait;

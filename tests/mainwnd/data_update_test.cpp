@@ -5,15 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "mainwnd/quendrik_dlg.h"
+#include "options/divereses_prop_page.h"
+#include "options/optionen_prop_sheet.h"
 #include "platform/message_box.h"
+#include "popup/data_popup.h"
+#include "settings/auto_start.h"
 #include "settings/settings_catalogue.h"
+#include "tests/mainwnd/fake_art.h"
 #include "tests/transfer/support/fake_http_client.h"
 
 namespace {
@@ -334,6 +346,173 @@ TEST_F(BackgroundCheckTest, ItsFaultsShowOneBoxADayAndKeepTheCache) {
         EXPECT_EQ(boxes_.Shown()[0].icon, platform::MessageIcon::Error);
         EXPECT_EQ(CacheContent(), kOldCache);
     }
+}
+
+// --- the frog window during a data update ---
+
+class FrogDuringUpdateTest : public DataUpdateTest {
+protected:
+    void SetUp() override {
+        DataUpdateTest::SetUp();
+        mainwnd_test::InstallFakeArt();
+    }
+    void TearDown() override { platform::ClearResourcesForTesting(); }
+
+    CQuendrikDlg::Options FrogOptions() {
+        CQuendrikDlg::Options options;
+        options.animation.timers = CAnimationSchedule::Timers::kManual;
+        options.transferTimings = Fast().transferTimings;
+        options.httpClient = &client_;
+        return options;
+    }
+    static bool WaitForTheEnd(CQuendrikDlg& frog) {
+        return QTest::qWaitFor([&] { return !frog.DataUpdate().m_bTransferRunning; }, 30000);
+    }
+    static bool CityItemEnabled(CQuendrikDlg& frog) {
+        return frog.CreateContextMenu()->actions()[3]->isEnabled();
+    }
+
+    /// Records the title of every modal dialog that opens, and closes it.
+    void WatchForModalDialogs(QObject* owner) {
+        auto* closer = new QTimer(owner);
+        closer->setInterval(10);
+        QObject::connect(closer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->isVisible()) {
+                opened_.push_back(modal->windowTitle());
+                modal->close();
+            }
+        });
+        closer->start();
+    }
+
+    std::vector<QString> opened_;
+};
+
+TEST_F(FrogDuringUpdateTest, ABackgroundCheckKeepsTheDataOnScreenAndInUseUntilTheNewDataArrives) {
+    CCachedDataFile file;
+    ASSERT_TRUE(file.WriteText(kOldCache, 1));
+    CQuendrikDlg frog(nullptr, FrogOptions());
+    frog.show();
+    ASSERT_TRUE(frog.m_bHaveData);
+    const int fogScene = frog.Stage().CurrentSceneId();
+    ASSERT_EQ(frog.Stage().Thermometer().ValueText(), "3");
+
+    std::promise<void> release;
+    FakeReply held = Ok();
+    held.blockIgnoringAbort = release.get_future().share();
+    client_.Queue(held);
+    frog.StartDownload(true);
+    ASSERT_TRUE(frog.DataUpdate().m_bTransferRunning);
+    // While it runs: the same scene and thermometer, the popup on hover, the city item and command.
+    EXPECT_TRUE(frog.m_bHaveData);
+    EXPECT_EQ(frog.Stage().CurrentSceneId(), fogScene);
+    EXPECT_EQ(frog.Stage().Thermometer().ValueText(), "3");
+    EXPECT_TRUE(CityItemEnabled(frog));
+    frog.OnMouseMove(QPoint(90, 150));
+    EXPECT_TRUE(frog.Popup()->isVisible());
+    frog.OnMouseMove(QPoint(90, 290));
+    WatchForModalDialogs(&frog);
+    frog.OnCommand(CQuendrikDlg::kCmdCityWeather);
+    EXPECT_EQ(opened_, std::vector<QString>{QString::fromUtf8("Städtewetter...")});
+    EXPECT_TRUE(boxes_.Shown().empty()) << "no \"fetching data\" box";
+
+    release.set_value();
+    ASSERT_TRUE(WaitForTheEnd(frog));
+    EXPECT_TRUE(frog.m_bHaveData);
+    EXPECT_EQ(frog.Stage().Thermometer().ValueText(), "21");
+    EXPECT_EQ(frog.Stage().CurrentSceneId(), 25);  // sun
+    EXPECT_EQ(CacheContent(), Delivered());
+}
+
+TEST_F(FrogDuringUpdateTest, AFailedBackgroundCheckLeavesTheDataAsItWas) {
+    CCachedDataFile file;
+    ASSERT_TRUE(file.WriteText(kOldCache, 1));
+    CQuendrikDlg frog(nullptr, FrogOptions());
+    ASSERT_TRUE(frog.m_bHaveData);
+    const int fogScene = frog.Stage().CurrentSceneId();
+    // The temporary folder was cleaned meanwhile: only the window still holds the data.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(file.GetFileName(1))));
+    FakeReply notFound = Ok();
+    notFound.status = 404;
+    client_.Queue(notFound);
+    frog.StartDownload(true);
+    ASSERT_TRUE(WaitForTheEnd(frog));
+    EXPECT_TRUE(frog.m_bHaveData);
+    EXPECT_EQ(frog.DataStore().GetCount(), 1);
+    EXPECT_EQ(frog.Stage().CurrentSceneId(), fogScene);
+    EXPECT_EQ(frog.Stage().Thermometer().ValueText(), "3");
+    EXPECT_TRUE(CityItemEnabled(frog));
+    EXPECT_EQ(boxes_.Count(), 1u) << "the day's one box";
+}
+
+TEST_F(FrogDuringUpdateTest, TheCityDialogNeverOpensByItself) {
+    CQuendrikDlg frog(nullptr, FrogOptions());
+    WatchForModalDialogs(&frog);
+
+    // A Yes, then the user's download fails: the Yes is spent.
+    FakeReply notFound = Ok();
+    notFound.status = 404;
+    client_.Queue(notFound);
+    boxes_.QueueAnswer(platform::MessageAnswer::Yes);
+    frog.OnCommand(CQuendrikDlg::kCmdCityWeather);
+    ASSERT_TRUE(frog.m_bOpenCityAfterDownload);
+    ASSERT_TRUE(WaitForTheEnd(frog));
+    EXPECT_FALSE(frog.m_bOpenCityAfterDownload);
+    EXPECT_FALSE(frog.m_bHaveData);
+
+    // The next background check brings data: no dialog.
+    client_.Queue(Ok());
+    events_.clear();
+    QObject::connect(&frog.DataUpdate(), &CDataUpdate::DownloadFinished, [this] {
+        events_.push_back({"finished", false, false, {}});
+    });
+    frog.StartDownload(true);
+    ASSERT_TRUE(WaitForFinished());
+    EXPECT_TRUE(frog.m_bHaveData);
+
+    // Nor for a background check while the flag is somehow set.
+    frog.m_bOpenCityAfterDownload = true;
+    client_.Queue(Ok());
+    frog.StartDownload(true);
+    ASSERT_TRUE(WaitForFinished(2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened_.empty()) << opened_[0].toStdString();
+
+    // The user's own download after a Yes still opens it.
+    frog.m_bOpenCityAfterDownload = true;
+    client_.Queue(Ok());
+    frog.StartDownload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened_.empty(); }, 30000));
+    EXPECT_EQ(opened_, std::vector<QString>{QString::fromUtf8("Städtewetter...")});
+    EXPECT_FALSE(frog.m_bOpenCityAfterDownload);
+}
+
+TEST_F(DataUpdateTest, ApplyAutomaticUpdateFollowsTheSetting) {
+    auto update = Make();
+    update->StartTimers();
+    EXPECT_FALSE(update->FreshnessTimer().isActive());
+    settings::WriteFlag(settings::kDontConnect2Net, false);
+    update->ApplyAutomaticUpdate();
+    EXPECT_TRUE(update->FreshnessTimer().isActive());
+    EXPECT_FALSE(update->UpdateTimer().isActive()) << "the update after start-up is not made up for";
+    settings::WriteFlag(settings::kDontConnect2Net, true);
+    update->UpdateTimer().start(30000);  // as in the first 30 s of a frog started with automatic update on
+    update->ApplyAutomaticUpdate();
+    EXPECT_FALSE(update->FreshnessTimer().isActive());
+    EXPECT_FALSE(update->UpdateTimer().isActive());
+}
+
+TEST_F(DataUpdateTest, ADownloadMayDeliverNoMoreThanTheCachedFileReads) {
+    CDataUpdate::Options options = Fast();
+    options.transferTimings.maxBodySize = UINT32_MAX;
+    client_.Queue(Ok());
+    auto update = Make(options);
+    ASSERT_TRUE(update->StartDownload());
+    ASSERT_TRUE(WaitForFinished());
+    const auto sessions = client_.Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].options.at(platform::HttpOption::kMaxBodySize), CCachedDataFile::kMaxFileSize);
 }
 
 }  // namespace
