@@ -487,8 +487,11 @@ void CQuendrikDlg::OnOptions() {
     }
     COptionenPropSheet sheet(*autoStart_, this);
     sheet.setWindowTitle(QStringLiteral("Optionen..."));
+    // Automatic update on or off takes effect when it is applied (Apply, or OK below), not at the next start.
+    connect(sheet.ApplyButton(), &QPushButton::clicked, &m_update, &CDataUpdate::ApplyAutomaticUpdate);
     const int before = CTranslator::CurrentLanguage();
     sheet.DoModal();
+    m_update.ApplyAutomaticUpdate();
     const int after = CTranslator::CurrentLanguage();
     if (after != before) {
         InstallQtTranslations(after);

@@ -488,6 +488,53 @@ TEST_F(FrogDuringUpdateTest, TheCityDialogNeverOpensByItself) {
     EXPECT_FALSE(frog.m_bOpenCityAfterDownload);
 }
 
+// Runs `act` on the options sheet once it is the modal window, then presses its OK.
+void WhenTheSheetOpens(std::function<void(COptionenPropSheet&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* sheet = qobject_cast<COptionenPropSheet*>(QApplication::activeModalWidget());
+        if (!sheet || !sheet->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        act(*sheet);
+        sheet->OkButton()->click();
+    });
+    timer->start();
+}
+
+TEST_F(FrogDuringUpdateTest, TurningAutomaticUpdateOnOrOffStartsOrStopsTheHourlyCheckAtOnce) {
+    CAutoStart autoStart;
+    autoStart.ReadRunOnStartup();
+    CQuendrikDlg frog(&autoStart, FrogOptions());
+    ASSERT_FALSE(frog.FreshnessTimer().isActive());
+    const auto toggle = [](COptionenPropSheet& sheet) {
+        sheet.Tabs()->setCurrentIndex(2);
+        sheet.MiscPage()->findChild<QCheckBox*>(QStringLiteral("1015"))->click();
+    };
+    WhenTheSheetOpens(toggle);
+    frog.OnCommand(CQuendrikDlg::kCmdOptions);
+    ASSERT_FALSE(settings::ReadFlag(settings::kDontConnect2Net));
+    EXPECT_TRUE(frog.FreshnessTimer().isActive()) << "on: the hourly check runs";
+    EXPECT_EQ(frog.FreshnessTimer().interval(), 3600000);
+
+    WhenTheSheetOpens(toggle);
+    frog.OnCommand(CQuendrikDlg::kCmdOptions);
+    ASSERT_TRUE(settings::ReadFlag(settings::kDontConnect2Net));
+    EXPECT_FALSE(frog.FreshnessTimer().isActive()) << "off: it stops";
+    EXPECT_FALSE(frog.UpdateTimer().isActive());
+
+    // Apply, with the sheet still open, does it too.
+    bool runningAfterApply = false;
+    WhenTheSheetOpens([&](COptionenPropSheet& sheet) {
+        toggle(sheet);
+        sheet.ApplyButton()->click();
+        runningAfterApply = frog.FreshnessTimer().isActive();
+    });
+    frog.OnCommand(CQuendrikDlg::kCmdOptions);
+    EXPECT_TRUE(runningAfterApply);
+}
+
 TEST_F(DataUpdateTest, ApplyAutomaticUpdateFollowsTheSetting) {
     auto update = Make();
     update->StartTimers();
