@@ -4,7 +4,7 @@
 // reaches the window only through the job's send channel. The operations below run on the worker thread,
 // except where a comment names the user-interface thread.
 //
-// How the main window uses it (user-interface thread):
+// How the main window's data update (mainwnd/data_update.h) uses it (user-interface thread):
 //
 //   // once, at creation: the window's end of the channel and its handler
 //   m_notify = std::make_unique<CTransferNotifyWindow>([this](const CTransferMessage& m) -> intptr_t {
@@ -20,7 +20,7 @@
 //
 //   // completion handling of UM_TRANSFERDONE(job): the worker waits until it returns
 //   if (m_pWorker && job->m_dwThreadID == m_pWorker->ThreadId()) {
-//       ... load job->m_strText, m_bHaveData = !job->m_bFailed ...
+//       ... hand job->m_strText to the window, cache it unless job->m_bFailed ...
 //       m_pWorker->CancelTransfer();
 //       m_pWorker.reset();  // the thread ends by itself once the handler has returned
 //   }
