@@ -27,7 +27,8 @@ public:
         int updateDelayMs = 30000;
         /// How often a running frog with automatic update on checks that its data is still from today.
         std::chrono::milliseconds freshnessCheckPeriod{std::chrono::hours(1)};
-        /// Time limits of the downloads.
+        /// Time limits of the downloads; the body limit is held to what the cached file reads
+        /// (CCachedDataFile::kMaxFileSize).
         CTransferTimings transferTimings;
         /// The HTTP client of the downloads (not owned; must outlive every worker); null: the program's.
         platform::HttpClient* httpClient = nullptr;
@@ -56,8 +57,6 @@ public:
     static std::string DataFileAddress(int language);
     /// Whether a download's worker is alive.
     bool TransferRunning() const { return m_pWorker != nullptr; }
-    /// Whether the running download is a background check.
-    bool QuietRunning() const { return m_bTransferRunning && m_pJob && m_pJob->m_bQuiet; }
 
     CCachedDataFile& CachedFile() { return m_cachedFile; }
     QTimer& UpdateTimer() { return m_updateTimer; }
@@ -70,7 +69,8 @@ signals:
     /// A download has started.
     void DownloadStarted(bool quiet);
     /// The running download has ended, before its text is cached: the window loads `text` (the received
-    /// text; what came, when `failed`) and shows it. Sent inside the completion handling.
+    /// text; what came, when `failed`) and shows it, except after a failed background check, which changes
+    /// nothing. Sent inside the completion handling.
     void DownloadEnded(const std::string& text, bool failed, bool quiet);
     /// The completion handling is over (text cached, beep and boxes done): the last step of a download.
     void DownloadFinished(bool failed, bool quiet);
