@@ -202,12 +202,14 @@ int main(int argc, char** argv) {
     dataserver::DataFiles files = dataserver::BuildDataFiles(*sample);
 
     if (!options.writeSampleDir.empty()) {
-        int written = 0;
-        if (!dataserver::WriteDataFiles(options.writeSampleDir, files, true, written, error)) {
+        // Written as a generator writes (a web server may be serving the folder), and never taken for live
+        // files afterwards (SaveSample removes a refresh stamp).
+        const dataserver::LiveStateFolder folder(options.writeSampleDir);
+        if (!folder.Prepare(error) || !folder.SaveSample(files, error)) {
             Log(error);
             return kExitRuntimeError;
         }
-        Log("wrote " + std::to_string(written) + " data files to " + options.writeSampleDir);
+        Log("wrote " + std::to_string(files.size()) + " data files to " + options.writeSampleDir);
         return 0;
     }
 
