@@ -161,8 +161,8 @@ const OptionSpec kOptions[] = {
          return true;
      }},
     {"--data-dir", "", "DIR", kGeneral,
-     "the live source's state folder (default $STATE_DIRECTORY when systemd sets it; else none, and the live "
-     "files live in memory only): the last good files are kept there and served after a restart. With "
+     "the live source's state folder (default $STATE_DIRECTORY when systemd sets it; else none: the live "
+     "files are kept in memory only): the last good files are kept there and served after a restart. With "
      "--source sample: serve the files in DIR, read afresh for every request, instead of the bundled "
      "sample; files missing there are first written from the sample",
      false, false,
