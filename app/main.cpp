@@ -6,6 +6,7 @@
 #include "app/quendrik_app.h"
 #include "mainwnd/frog_window_factory.h"
 #include "platform/font_warm_up.h"
+#include "platform/qt_message_box.h"
 
 int main(int argc, char* argv[]) {
     // Answered before Qt opens the display, so --help and --version work without one.
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     }
     const platform::FontConfigWarmUp fonts;  // meanwhile: the display, the settings, the window
     QApplication application(argc, argv);
+    platform::InstallQtMessageBoxes();
     CQuendrikApp app(&MakeFrogWindow);
     app.InitInstance();
     return 0;

@@ -1,14 +1,13 @@
 #include "platform/message_box.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QtGlobal>
 #include <atomic>
 
 namespace platform {
 namespace {
 
-QtMessageBoxService& QtService() {
-    static QtMessageBoxService service;
+LoggingMessageBoxService& LoggingService() {
+    static LoggingMessageBoxService service;
     return service;
 }
 
@@ -18,7 +17,7 @@ std::atomic<MessageBoxService*> g_service{nullptr};
 
 MessageBoxService& MessageBoxes() {
     MessageBoxService* service = g_service.load();
-    return service ? *service : QtService();
+    return service ? *service : LoggingService();
 }
 
 MessageBoxService* SetMessageBoxService(MessageBoxService* service) { return g_service.exchange(service); }
@@ -30,27 +29,9 @@ MessageAnswer ShowMessage(QWidget* owner, const QString& text, const QString& ca
     return MessageBoxes().Show(owner, {text, caption.isEmpty() ? DefaultCaption() : caption, buttons, icon});
 }
 
-MessageAnswer QtMessageBoxService::Show(QWidget* owner, const MessageRequest& request) {
-    QMessageBox box(owner);
-    box.setWindowTitle(request.caption);
-    box.setText(request.text);
-    box.setTextFormat(Qt::PlainText);
-    switch (request.icon) {
-        case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-        case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    }
-    if (request.buttons == MessageButtons::YesNo) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-    }
-    const int result = box.exec();
-    if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
-    return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+MessageAnswer LoggingMessageBoxService::Show(QWidget*, const MessageRequest& request) {
+    qWarning("%s: %s", qUtf8Printable(request.caption), qUtf8Printable(request.text));
+    return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
 }
 
 ScriptedMessageBoxes::ScriptedMessageBoxes() : previous_(SetMessageBoxService(this)) {}

@@ -1,6 +1,7 @@
-// Message boxes behind a small interface, so that tests can answer them and read what was shown. The Qt
-// service shows a modal QMessageBox; ScriptedMessageBoxes records every request and answers from a queue.
-// Show() runs on the user-interface thread only (workers hand their boxes over to it).
+// Message boxes behind a small interface, so that tests can answer them and read what was shown. The
+// interface needs no widgets: until a program installs the Qt service (platform/qt_message_box.h) a box is
+// written to the log and answered Ok (No for a question). ScriptedMessageBoxes records every request and
+// answers from a queue. Show() runs on the user-interface thread only (workers hand their boxes over to it).
 #pragma once
 
 #include <QString>
@@ -31,9 +32,9 @@ public:
     virtual MessageAnswer Show(QWidget* owner, const MessageRequest& request) = 0;
 };
 
-/// The service in use (the Qt one unless a test installed another).
+/// The service in use: the one installed last, else the logging one.
 MessageBoxService& MessageBoxes();
-/// Installs `service` (not owned; null restores the Qt service) and returns the previous one.
+/// Installs `service` (not owned; null restores the logging service) and returns the previous one.
 MessageBoxService* SetMessageBoxService(MessageBoxService* service);
 
 /// The caption of a box that names none: the display name "Plimbo".
@@ -43,7 +44,8 @@ QString DefaultCaption();
 MessageAnswer ShowMessage(QWidget* owner, const QString& text, const QString& caption = {},
                           MessageButtons buttons = MessageButtons::Ok, MessageIcon icon = MessageIcon::None);
 
-class QtMessageBoxService final : public MessageBoxService {
+/// Writes the box to the log (warning category) and answers Ok, or No to a question.
+class LoggingMessageBoxService final : public MessageBoxService {
 public:
     MessageAnswer Show(QWidget* owner, const MessageRequest& request) override;
 };

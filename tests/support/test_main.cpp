@@ -6,6 +6,8 @@
 #include <memory>
 #ifndef PLIMBO_TEST_CORE_APP
 #include <QApplication>
+
+#include "platform/qt_message_box.h"
 #endif
 
 #include "platform/user_folders.h"
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
 #else
     QApplication application(argc, argv);
+    platform::InstallQtMessageBoxes();
 #endif
     platform::SetApplicationNameForTesting(QStringLiteral("plimbo"));
     testing::UnitTest::GetInstance()->listeners().Append(new SandboxPerTest);  // gtest owns listeners

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/qt_message_box.h"
 #include "platform/user_folders.h"
 #include "tests/support/xdg_sandbox.h"
 
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication application(argc, argv);
+        platform::InstallQtMessageBoxes();
         platform::SetApplicationNameForTesting(QStringLiteral("plimbo"));
         testing::UnitTest::GetInstance()->listeners().Append(new SandboxPerTest);
         result = RUN_ALL_TESTS();
