@@ -41,7 +41,7 @@ void DrawThermometer(QPainter& p) {
     const QColor plate = QColor::fromRgb(kThermoPlate);
     const QColor ink(52, 62, 98);
     p.setPen(Qt::NoPen);
-    p.setBrush(VerticalGradient(kThermoTop, kBaseTop, QColor(74, 84, 104), QColor(62, 44, 30)));
+    p.setBrush(VerticalGradient(kThermoTop, kBaseTop, QColor(78, 88, 108), QColor(98, 66, 40)));
     p.drawPath(GapToJar());
     FillOutlined(p, Plate(), plate, QColor(88, 96, 128), 1.2);
     // A screw at the top, clear of the unit text that starts at y 143.
