@@ -315,20 +315,6 @@ void DrawSky(QPainter& p, const Weather& w) {
             if (sun) DrawSun(p, kSunBehindLargeCloud, kSunBehindLargeCloudRadius, kSunBehindLargeCloudRays);
             const CloudColours c = LargeCloudColours(w);
             DrawCloud(p, LargeCloud(), c.top, c.bottom, c.outline);
-            if (sun) {
-                // The sun lights the cloud's shoulder it stands behind: a warm glow that fades out well above
-                // the jar, so the frog's cut-outs (from row 96 down) see the same cloud with or without it.
-                p.save();
-                p.setClipPath(LargeCloud().Shape());
-                QRadialGradient glow(kSunBehindLargeCloud, 38);
-                glow.setColorAt(0, WithAlpha(QColor(255, 224, 130), 0.75));
-                glow.setColorAt(0.5, WithAlpha(QColor(255, 230, 160), 0.35));
-                glow.setColorAt(1, WithAlpha(QColor(255, 236, 180), 0.0));
-                p.setPen(Qt::NoPen);
-                p.setBrush(glow);
-                p.drawEllipse(kSunBehindLargeCloud, 38, 38);
-                p.restore();
-            }
             // The edge the outline of the large cloud alone (region 140) cuts the sun away along: as dark as
             // every outer edge, so nothing light is left of the sun there.
             if (sun) StrokeLine(p, LargeCloud().Shape(), QColor::fromRgb(kMatte), 2.2);
