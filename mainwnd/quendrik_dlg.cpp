@@ -75,9 +75,7 @@ CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
     InitDialog();
 }
 
-CQuendrikDlg::~CQuendrikDlg() {
-    m_update.StopTransfer();
-}
+CQuendrikDlg::~CQuendrikDlg() { StopTransfer(); }
 
 void CQuendrikDlg::CreateControls() {
     setObjectName(QStringLiteral("102"));
@@ -403,7 +401,7 @@ void CQuendrikDlg::reject() { Close(QDialog::Rejected); }
 void CQuendrikDlg::Close(int result) {
     SaveWindowPosition(this);
     HidePopup();
-    m_update.StopTransfer();
+    StopTransfer();
     QDialog::done(result);
 }
 

@@ -148,6 +148,8 @@ private:
     void OnDownloadStarted(bool quiet);
     void OnDownloadEnded(const std::string& text, bool failed, bool quiet);
     void OnDownloadFinished(bool failed, bool quiet);
+    /// Stops a running download for good (closing, destruction).
+    void StopTransfer() { m_update.StopTransfer(); }
     /// The question whether to fetch missing data; true on Yes.
     bool AskForNewData();
     /// Leaves the modal run with `result` after storing the position.
