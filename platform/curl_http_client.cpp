@@ -427,13 +427,14 @@ private:
             Lib().easySetopt(easy, CURLOPT_NOPROXY, nullptr);
         }
         // More than one scheme allowed: curl first asks without credentials and answers only a challenge,
-        // choosing the safest scheme offered.
-        if (conn.serverAccount) {
+        // choosing the safest scheme offered. An account without a user name is none (curl would answer
+        // with an empty one, "Basic Og==").
+        if (conn.serverAccount && !conn.userName.empty()) {
             Lib().easySetopt(easy, CURLOPT_USERNAME, conn.userName.c_str());
             Lib().easySetopt(easy, CURLOPT_PASSWORD, conn.password.c_str());
             Lib().easySetopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
         }
-        if (conn.proxyAccount) {
+        if (conn.proxyAccount && !conn.proxyUserName.empty()) {
             Lib().easySetopt(easy, CURLOPT_PROXYUSERNAME, conn.proxyUserName.c_str());
             Lib().easySetopt(easy, CURLOPT_PROXYPASSWORD, conn.proxyPassword.c_str());
             Lib().easySetopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));

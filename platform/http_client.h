@@ -137,7 +137,8 @@ public:
 };
 
 /// A connection to one server. Accounts given here are sent only when the server (or the proxy) asks for
-/// authentication, with the safest scheme it offers; never before.
+/// authentication, with the safest scheme it offers; never before. An account with an empty user name is no
+/// account: nothing is sent.
 class HttpConnection {
 public:
     virtual ~HttpConnection() = default;
