@@ -301,21 +301,15 @@ TEST_F(DownloadTest, AServerThatIsNotRunningGivesOneBoxKeepsTheCacheAndIsTriedAg
     CQuendrikDlg::Options options = Options();
     options.updateDelayMs = 20;
     options.freshnessCheckPeriod = std::chrono::milliseconds(50);
+    options.transferTimings.connectBackoff =
+        std::chrono::milliseconds(5);  // before the refused connect's retry
     CQuendrikDlg frog(nullptr, options);
     ASSERT_TRUE(frog.m_bHaveData);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes_.Count() >= 1; }, 30000));
-    // Several hourly checks fail meanwhile, quietly.
     int attempts = 0;
-    bool running = false;
-    const bool tried = QTest::qWaitFor(
-        [&] {
-            if (frog.m_bTransferRunning && !running) ++attempts;
-            running = frog.m_bTransferRunning;
-            return attempts >= 2;
-        },
-        30000);
+    QObject::connect(&frog.DataUpdate(), &CDataUpdate::DownloadFinished, [&] { ++attempts; });
+    // The update after the start and several hourly checks fail.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts >= 3; }, 30000)) << attempts << " attempts";
     ASSERT_TRUE(WaitForTheEnd(frog, 30000));
-    EXPECT_TRUE(tried) << attempts << " attempts";
     EXPECT_EQ(boxes_.Count(), 1u);
     EXPECT_TRUE(boxes_.Shown()[0].text.startsWith(QString("Error http://127.0.0.1:%1/plimbo/").arg(port)));
     EXPECT_TRUE(frog.m_bHaveData);
@@ -328,8 +322,8 @@ TEST_F(DownloadTest, AServerThatIsNotRunningGivesOneBoxKeepsTheCacheAndIsTriedAg
 
     // The server comes up on its port: the next check fetches, still without a box.
     ASSERT_TRUE(server_.Start({"--port", std::to_string(port), "--source", "sample"}));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return frog.CachedFile().IsFresh() && !frog.m_bTransferRunning; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return frog.CachedFile().IsFresh() && !frog.DataUpdate().m_bTransferRunning; }, 30000));
     EXPECT_TRUE(frog.m_bHaveData);
     EXPECT_GT(frog.DataStore().GetCount(), 300);
     EXPECT_EQ(boxes_.Count(), 1u);
