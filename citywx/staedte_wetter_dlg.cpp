@@ -1,5 +1,6 @@
 #include "citywx/staedte_wetter_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,13 +12,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <memory>
 
-#include "settings/settings_catalogue.h"
 #include "citywx/city_weather_list_ctrl.h"
 #include "citywx/column_sort_key.h"
 #include "citywx/completing_combo_box.h"
 #include "citywx/work_progress_wnd.h"
 #include "i18n/translator.h"
+#include "settings/settings_catalogue.h"
 #include "weather/display_text.h"
 #include "weather/weather_data_store.h"
 
@@ -30,19 +32,104 @@ constexpr QSize kTemplateSize(458, 375);
 // The locale of a user-interface language: the countries are named in it and sorted by its alphabet.
 QLocale LocaleOfLanguage(int language) {
     switch (language) {
-        case kGerman: return QLocale(QLocale::German);
-        case kFrench: return QLocale(QLocale::French);
-        case kItalian: return QLocale(QLocale::Italian);
-        case kCzech: return QLocale(QLocale::Czech);
-        case kSpanish: return QLocale(QLocale::Spanish);
-        case kPolish: return QLocale(QLocale::Polish);
-        case kHungarian: return QLocale(QLocale::Hungarian);
-        case kDutch: return QLocale(QLocale::Dutch);
-        case kDanish: return QLocale(QLocale::Danish);
-        case kPortuguese: return QLocale(QLocale::Portuguese);
-        default: return QLocale(QLocale::English);
+        case kGerman:
+            return QLocale(QLocale::German);
+        case kFrench:
+            return QLocale(QLocale::French);
+        case kItalian:
+            return QLocale(QLocale::Italian);
+        case kCzech:
+            return QLocale(QLocale::Czech);
+        case kSpanish:
+            return QLocale(QLocale::Spanish);
+        case kPolish:
+            return QLocale(QLocale::Polish);
+        case kHungarian:
+            return QLocale(QLocale::Hungarian);
+        case kDutch:
+            return QLocale(QLocale::Dutch);
+        case kDanish:
+            return QLocale(QLocale::Danish);
+        case kPortuguese:
+            return QLocale(QLocale::Portuguese);
+        default:
+            return QLocale(QLocale::English);
     }
 }
+
+// Whether `window` is the dialog or one of the windows it owns (the progress window of the fill).
+bool IsInside(const QWidget* window, const QWidget* dialog) {
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        if (w == dialog) return true;
+    }
+    return false;
+}
+
+// The input a modal dialog keeps from the windows it blocks.
+bool IsUserInput(const QEvent& event) {
+    switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+            return true;
+        case QEvent::Close:
+            return event.spontaneous();  // the window manager's close box; close() itself still works
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// While a modal dialog fills itself it is not shown yet, so Qt does not block the windows it will block; the
+// fill processes events (the progress window) and without this the frog would take clicks and keys meanwhile:
+// its Escape would close it, its city button open a second dialog. For the time of the fill this keeps the
+// user's input from every window the dialog's modality covers (application-modal: all but the dialog and the
+// windows it owns; window-modal: the windows it stands above). The progress window sees an Escape before
+// this filter drops it, so Escape still cancels the fill and does nothing else.
+class CStaedteWetterDlg::FillModality final : public QObject {
+public:
+    FillModality(QWidget* dialog, Qt::WindowModality modality) : dialog_(dialog), modality_(modality) {
+        qApp->installEventFilter(this);
+    }
+    ~FillModality() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!IsUserInput(*event) || !watched->isWidgetType()) return false;
+        return IsBlocked(static_cast<QWidget*>(watched)->window());
+    }
+
+private:
+    bool IsBlocked(const QWidget* window) const {
+        if (IsInside(window, dialog_)) return false;
+        if (modality_ == Qt::ApplicationModal) return true;
+        // Window-modal: the windows above the dialog in its parent chain.
+        for (const QWidget* w = dialog_->parentWidget(); w; w = w->parentWidget()) {
+            if (w->window() == window) return true;
+        }
+        return false;
+    }
+
+    QWidget* dialog_;
+    Qt::WindowModality modality_;
+};
+
+namespace {
 
 QGroupBox* Frame(QWidget* parent) {
     auto* box = new QGroupBox(parent);
@@ -164,7 +251,12 @@ CStaedteWetterDlg::~CStaedteWetterDlg() {
 void CStaedteWetterDlg::setVisible(bool visible) {
     if (visible && !initialised_) {
         initialised_ = true;
+        // exec() and open() make the dialog modal only once it is shown: the fill runs under the same rule.
+        std::unique_ptr<FillModality> modality;
+        if (isModal()) modality = std::make_unique<FillModality>(this, windowModality());
         OnInitDialog();
+        QDialog::setVisible(visible);
+        return;
     }
     QDialog::setVisible(visible);
 }
@@ -178,7 +270,8 @@ void CStaedteWetterDlg::OnInitDialog() {
     list_->InsertColumn(1, translator.Translate(QStringLiteral("Land")), 100);
     list_->InsertColumn(2, translator.Translate(QStringLiteral("Wetterzustand")), 140);
     list_->InsertColumn(kTemperatureColumn,
-                        settings::ReadFlag(settings::kCelsius) ? QStringLiteral("°C") : QStringLiteral("F"), 215);
+                        settings::ReadFlag(settings::kCelsius) ? QStringLiteral("°C") : QStringLiteral("F"),
+                        215);
     constexpr std::array<unsigned char, 4> kTypes{kColumnText, kColumnText, kColumnText, kColumnInteger};
     if (list_->SetColumnTypes(kTypes)) list_->EnableSort(true);
     list_->SetHighlightExtent(2);

@@ -6,8 +6,8 @@
 // How the frog window opens it (the city command):
 //
 //     CStaedteWetterDlg dialog(frogWindow, &dataStore);
-//     connect(&dialog, &CStaedteWetterDlg::ShowCityRequested, frogWindow, &Frog::ShowCity, Qt::DirectConnection);
-//     dialog.exec();
+//     connect(&dialog, &CStaedteWetterDlg::ShowCityRequested, frogWindow, &Frog::ShowCity,
+//     Qt::DirectConnection); dialog.exec();
 //     // then re-read DefaultCity and show it: that also ends any preview.
 //
 // ShowCityRequested is the preview: every city the user clicks (and the default city at opening) is sent
@@ -55,6 +55,8 @@ signals:
     void ShowCityRequested(int locationId);
 
 private:
+    class FillModality;
+
     void OnInitDialog();
     void InsertRecordRow(int row, int record, int defaultCity);
     void RefreshDefaultCityButton(int row);
@@ -71,13 +73,13 @@ private:
     bool initialised_ = false;
     std::string m_strDate;
     // Children of this dialog.
-    QRadioButton* allCities_;      // 1008
-    QRadioButton* oneCountry_;     // 1009
+    QRadioButton* allCities_;          // 1008
+    QRadioButton* oneCountry_;         // 1009
     CCompletingComboBox* countryBox_;  // 1010
-    QCheckBox* warmest_;           // 1013
-    QCheckBox* coldest_;           // 1014
-    CCityWeatherListCtrl* list_;   // 1005
-    QPushButton* defaultButton_;   // 1030
-    QPushButton* closeButton_;     // 1
-    QLabel* dateText_;             // 1027
+    QCheckBox* warmest_;               // 1013
+    QCheckBox* coldest_;               // 1014
+    CCityWeatherListCtrl* list_;       // 1005
+    QPushButton* defaultButton_;       // 1030
+    QPushButton* closeButton_;         // 1
+    QLabel* dateText_;                 // 1027
 };

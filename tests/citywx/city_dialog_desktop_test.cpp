@@ -1,0 +1,157 @@
+// The city weather dialog and its progress window on a real X server (a private Xvfb, openbox where a test
+// needs a window manager): what the owner window takes while the list fills, where the dialog's frame
+// stands, how the progress window is decorated; with PLIMBO_SHOTS_DIR set, screenshots of the dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "citywx/city_weather_list_ctrl.h"
+#include "citywx/staedte_wetter_dlg.h"
+#include "citywx/work_progress_wnd.h"
+#include "settings/settings_catalogue.h"
+#include "tests/citywx/city_data.h"
+#include "tests/support/x_display.h"
+#include "weather/weather_data_store.h"
+
+namespace {
+
+using namespace plimbo_test;
+
+constexpr int kLongWait = 30000;  // only a failure waits this long
+
+// The frog's part in this: a modal window of the application whose Escape closes it and whose city button
+// opens the city dialog modally, as the frog window does.
+class FrogStandIn : public QDialog {
+public:
+    explicit FrogStandIn(const CWeatherDataStore* store)
+        : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint), store_(store) {
+        setGeometry(200, 300, 186, 333);
+        cityButton_ = new QPushButton(QStringLiteral("city"), this);
+        cityButton_->setGeometry(20, 280, 60, 30);
+        connect(cityButton_, &QPushButton::clicked, this, [this] {
+            ++dialogsOpened;
+            CStaedteWetterDlg dialog(this, store_);
+            if (whileOpen && dialogsOpened == 1) whileOpen(dialog);
+            dialog.exec();
+            if (dialogsOpened == 1) done(1);
+        });
+    }
+    QPoint CityButtonCentre() const { return cityButton_->mapToGlobal(cityButton_->rect().center()); }
+
+    int dialogsOpened = 0;
+    std::function<void(CStaedteWetterDlg&)> whileOpen;
+
+private:
+    const CWeatherDataStore* store_;
+    QPushButton* cityButton_;
+};
+
+// Records the user input the windows of the application are handed (before any widget sees it).
+class InputWitness : public QObject {
+public:
+    InputWitness() { qApp->installEventFilter(this); }
+    ~InputWitness() override { qApp->removeEventFilter(this); }
+    int escapes = 0;
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched->isWindowType()) {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                ++escapes;
+            if (event->type() == QEvent::MouseButtonRelease) ++releases;
+        }
+        return false;
+    }
+};
+
+void XKey(const char* key) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+}
+
+class CityDialogOnDesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        settings::WriteInt(settings::kLanguage, 1);
+        store_.Load(citywx_test::DataText(citywx_test::ManyCities(300)));
+        store_.ConvertCharacters();
+    }
+
+    CMacRomanWeatherStore store_;
+};
+
+// While the list fills, the frog is as blocked as while the dialog runs: Escape only cancels the fill (the
+// frog stays open), a second click on the city button opens no second dialog. Then the dialog runs modally.
+TEST_F(CityDialogOnDesktop, WhileTheListFillsTheFrogTakesNoInputAndEscapeOnlyCancelsTheFill) {
+    FrogStandIn frog(&store_);
+    frog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frog, kLongWait));
+    frog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frog, kLongWait));
+
+    bool cancelledDuringTheFill = false;
+    bool modalWhenShown = false;
+    int rowsWhenShown = 0;
+    bool frogOpenWhenShown = false;
+    frog.whileOpen = [&](CStaedteWetterDlg& dialog) {
+        // The first events processed after this are the fill's: the user clicks the city button again and
+        // presses Escape while it runs, and the events arrive before the fill goes on.
+        QTimer::singleShot(0, &dialog, [&] {
+            InputWitness witness;
+            const QPoint button = frog.CityButtonCentre();
+            XClick(button.x(), button.y());
+            XKey("Escape");
+            QElapsedTimer waited;
+            waited.start();
+            while ((witness.escapes == 0 || witness.releases == 0) && waited.elapsed() < kLongWait) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
+            const auto* progress = dialog.findChild<CWorkProgressWnd*>();
+            cancelledDuringTheFill = progress && progress->IsCancelled();
+        });
+        // Once the dialog runs, look at it and close it (every city dialog, should a second one open).
+        auto* closer = new QTimer(&dialog);
+        QObject::connect(closer, &QTimer::timeout, &dialog, [&, closer] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* open = qobject_cast<CStaedteWetterDlg*>(window);
+                if (!open || !open->isVisible()) continue;
+                if (open == &dialog) {
+                    modalWhenShown = QApplication::activeModalWidget() == &dialog;
+                    rowsWhenShown = dialog.List()->GetItemCount();
+                    frogOpenWhenShown = frog.isVisible();
+                    closer->stop();
+                }
+                open->reject();
+            }
+        });
+        closer->start(10);
+    };
+
+    QTimer::singleShot(0, &frog, [&] {
+        const QPoint button = frog.CityButtonCentre();
+        XClick(button.x(), button.y());
+    });
+    QTimer::singleShot(kLongWait * 2, &frog, [&] { frog.done(2); });  // a safety net only
+    frog.exec();  // a click on the city button runs the dialog inside the frog's own loop
+
+    EXPECT_EQ(frog.dialogsOpened, 1);
+    EXPECT_TRUE(cancelledDuringTheFill);
+    EXPECT_TRUE(frogOpenWhenShown);
+    EXPECT_TRUE(modalWhenShown);
+    EXPECT_EQ(rowsWhenShown, 300);  // the fill goes on to its end, cancelled or not
+}
+
+}  // namespace
