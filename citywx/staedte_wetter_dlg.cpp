@@ -366,15 +366,26 @@ void CStaedteWetterDlg::ShowAllCities() {
 
 void CStaedteWetterDlg::ShowCountry() {
     if (!m_pDataStore) return;
-    const int selected = countryBox_->currentIndex();
-    if (selected < 0) return;
-    const std::string country = countryBox_->EntryText(selected);
-    if (country.empty()) return;
+    // What the box shows decides, not the entry last completed: typing on after a completion ("z" completed,
+    // then "z" again reads "Zz") leaves that entry current while the field names something else.
+    const QString shown = countryBox_->currentText();
+    if (shown.isEmpty()) return;
+    int entry = countryBox_->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (entry < 0) entry = countryBox_->findText(shown, Qt::MatchFixedString);
+    // A text that names no country lists no city.
+    std::string country;
+    if (entry >= 0) {
+        country = countryBox_->EntryText(entry);
+        if (countryBox_->currentIndex() != entry ||
+            countryBox_->currentText() != countryBox_->itemText(entry)) {
+            countryBox_->setCurrentIndex(entry);  // the country in the entry's spelling
+        }
+    }
     list_->DeleteAllItems();
     const int defaultCity = settings::ReadInt(settings::kDefaultCity);
     const int count = m_pDataStore->GetCount();
     for (int i = 0; i < count; ++i) {
-        if (m_pDataStore->GetCountry(i) == country) InsertRecordRow(0, i, defaultCity);
+        if (!country.empty() && m_pDataStore->GetCountry(i) == country) InsertRecordRow(0, i, defaultCity);
     }
     list_->SetRedraw(false);
     SortByTemperatureBoxes();

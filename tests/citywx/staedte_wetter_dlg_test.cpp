@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_catalogue.h"
 #include "citywx/city_weather_list_ctrl.h"
 #include "citywx/completing_combo_box.h"
+#include "settings/settings_catalogue.h"
 #include "tests/citywx/city_data.h"
 #include "tests/support/xdg_sandbox.h"
 #include "weather/weather_data_store.h"
@@ -31,9 +31,9 @@ using citywx_test::City;
 
 // Record order: Berlin, Wien, München, Zürich, Hamburg, Graz.
 const std::vector<City> kCities = {
-    {182, "Berlin", "Deutschland", "sonnig", 21},      {233, "Wien", "\xD6sterreich", "Regen", 12},
-    {300, "M\xFCnchen", "Deutschland", "Regen", 14},   {400, "Z\xFCrich", "Schweiz", "bew\xF6lkt", -3},
-    {500, "Hamburg", "Deutschland", "Nebel", 9},       {600, "Graz", "\xD6sterreich", "sonnig", 25},
+    {182, "Berlin", "Deutschland", "sonnig", 21},    {233, "Wien", "\xD6sterreich", "Regen", 12},
+    {300, "M\xFCnchen", "Deutschland", "Regen", 14}, {400, "Z\xFCrich", "Schweiz", "bew\xF6lkt", -3},
+    {500, "Hamburg", "Deutschland", "Nebel", 9},     {600, "Graz", "\xD6sterreich", "sonnig", 25},
 };
 
 class CityDialogTest : public testing::Test {
@@ -104,7 +104,8 @@ protected:
     std::vector<int> previews_;
 };
 
-const std::vector<std::string> kRecordOrder = {"Berlin", "Wien", "M\xFCnchen", "Z\xFCrich", "Hamburg", "Graz"};
+const std::vector<std::string> kRecordOrder = {"Berlin",    "Wien",    "M\xFCnchen",
+                                               "Z\xFCrich", "Hamburg", "Graz"};
 
 TEST_F(CityDialogTest, OpensWithAllCitiesInRecordOrderAndShowsTheDefaultCity) {
     Open();
@@ -148,7 +149,8 @@ TEST_F(CityDialogTest, OpensWithAllCitiesInRecordOrderAndShowsTheDefaultCity) {
 TEST_F(CityDialogTest, OpensBesideTheFrog) {
     Open();
     const QRect screen = frog_->screen()->geometry();
-    EXPECT_EQ(dialog_->pos(), PlaceBesideFrog(frog_->frameGeometry(), dialog_->frameGeometry().width(), screen));
+    EXPECT_EQ(dialog_->pos(),
+              PlaceBesideFrog(frog_->frameGeometry(), dialog_->frameGeometry().width(), screen));
 }
 
 TEST(PlaceBesideFrog, RightOfTheFrogWhenItFitsOtherwiseLeftInsideTheScreen) {
@@ -236,16 +238,19 @@ TEST_F(CityDialogTest, WarmestAndColdestOrderTheListAndExcludeEachOther) {
     auto* warmest = Child<QCheckBox>("1013");
     auto* coldest = Child<QCheckBox>("1014");
     QTest::mouseClick(warmest, Qt::LeftButton);
-    EXPECT_EQ(Locations(), (std::vector<std::string>{"Graz", "Berlin", "M\xFCnchen", "Wien", "Hamburg", "Z\xFCrich"}));
+    EXPECT_EQ(Locations(),
+              (std::vector<std::string>{"Graz", "Berlin", "M\xFCnchen", "Wien", "Hamburg", "Z\xFCrich"}));
     QTest::mouseClick(coldest, Qt::LeftButton);
     EXPECT_FALSE(warmest->isChecked());
     EXPECT_TRUE(coldest->isChecked());
-    const std::vector<std::string> coldestFirst = {"Z\xFCrich", "Hamburg", "Wien", "M\xFCnchen", "Berlin", "Graz"};
+    const std::vector<std::string> coldestFirst = {"Z\xFCrich",  "Hamburg", "Wien",
+                                                   "M\xFCnchen", "Berlin",  "Graz"};
     EXPECT_EQ(Locations(), coldestFirst);
     QTest::mouseClick(coldest, Qt::LeftButton);  // unchecking keeps the order
     EXPECT_FALSE(coldest->isChecked());
     EXPECT_EQ(Locations(), coldestFirst);
-    for (int r = 0; r < list_->GetItemCount(); ++r) EXPECT_EQ(list_->GetItemData(r), IdOf(list_->GetItemText(r, 0)));
+    for (int r = 0; r < list_->GetItemCount(); ++r)
+        EXPECT_EQ(list_->GetItemData(r), IdOf(list_->GetItemText(r, 0)));
 }
 
 TEST_F(CityDialogTest, HeaderClickSortsWithoutTouchingTheCheckBoxes) {
@@ -254,7 +259,8 @@ TEST_F(CityDialogTest, HeaderClickSortsWithoutTouchingTheCheckBoxes) {
     QHeaderView* header = list_->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
-    EXPECT_EQ(Locations(), (std::vector<std::string>{"Berlin", "Graz", "Hamburg", "M\xFCnchen", "Wien", "Z\xFCrich"}));
+    EXPECT_EQ(Locations(),
+              (std::vector<std::string>{"Berlin", "Graz", "Hamburg", "M\xFCnchen", "Wien", "Z\xFCrich"}));
     EXPECT_TRUE(Child<QCheckBox>("1013")->isChecked());
 }
 
@@ -280,7 +286,36 @@ TEST_F(CityDialogTest, TypingCompletesACountryAndLeavingTheBoxFiltersInReverseRe
     QTest::keyClick(countries, Qt::Key_Tab);
     EXPECT_EQ(Locations(), (std::vector<std::string>{"Wien", "Graz"}));
     QTest::mouseClick(Child<QRadioButton>("1008"), Qt::LeftButton);
-    EXPECT_EQ(Locations(), (std::vector<std::string>{"Z\xFCrich", "Hamburg", "Wien", "M\xFCnchen", "Berlin", "Graz"}));
+    EXPECT_EQ(Locations(),
+              (std::vector<std::string>{"Z\xFCrich", "Hamburg", "Wien", "M\xFCnchen", "Berlin", "Graz"}));
+}
+
+// The list follows what the box shows: typing on after a completion leaves the completed entry current,
+// but the text it shows then names another country or none.
+TEST_F(CityDialogTest, TheListFollowsTheTextTheCountryBoxShows) {
+    Open();
+    CCompletingComboBox* countries = dialog_->CountryBox();
+    QTest::keyClicks(countries, "s");
+    ASSERT_EQ(countries->lineEdit()->text(), "Schweiz");
+    QTest::keyClicks(countries, "s");  // overwrites the completion
+    ASSERT_EQ(countries->lineEdit()->text(), "Ss");
+    QTest::keyClick(countries, Qt::Key_Tab);
+    EXPECT_EQ(countries->currentText(), "Ss");
+    EXPECT_EQ(Locations(), std::vector<std::string>{});  // names no country: no city
+    EXPECT_TRUE(Child<QRadioButton>("1009")->isChecked());
+
+    // A country's name in other letter case is that country, shown as the box spells it.
+    countries->setFocus();
+    countries->lineEdit()->setText(QString::fromUtf8("österreich"));
+    QTest::keyClick(countries, Qt::Key_Tab);
+    EXPECT_EQ(countries->currentText(), QString::fromUtf8("Österreich"));
+    EXPECT_EQ(Locations(), (std::vector<std::string>{"Graz", "Wien"}));
+
+    // Picked from the list, then the text cleared by hand: the list stays, as with nothing chosen at all.
+    countries->setFocus();
+    countries->lineEdit()->clear();
+    QTest::keyClick(countries, Qt::Key_Tab);
+    EXPECT_EQ(Locations(), (std::vector<std::string>{"Graz", "Wien"}));
 }
 
 TEST_F(CityDialogTest, PickingFromTheDropDownListFiltersAtOnce) {
@@ -369,16 +404,18 @@ TEST_F(CityDialogTest, TextsFitInEveryLanguage) {
         QApplication::processEvents();
         EXPECT_EQ(Child<QPushButton>("1030")->text(), language.button);
         for (QAbstractButton* button : dialog_->findChildren<QAbstractButton*>()) {
-            EXPECT_GE(button->width(), button->sizeHint().width()) << language.name << ": " << button->text().toStdString();
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << language.name << ": " << button->text().toStdString();
         }
         for (QLabel* label : dialog_->findChildren<QLabel*>()) {
-            EXPECT_GE(label->width(), label->sizeHint().width()) << language.name << ": " << label->text().toStdString();
+            EXPECT_GE(label->width(), label->sizeHint().width())
+                << language.name << ": " << label->text().toStdString();
         }
         const QHeaderView* header = list_->header();
         for (int c = 0; c < header->count(); ++c) {
             const QString title = list_->model()->headerData(c, Qt::Horizontal).toString();
-            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title)) << language.name << ": "
-                                                                                             << title.toStdString();
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title))
+                << language.name << ": " << title.toStdString();
         }
         const QString shots = qEnvironmentVariable("PLIMBO_SHOTS_DIR");
         if (!shots.isEmpty()) {
