@@ -3,6 +3,7 @@
 // stands, how the progress window is decorated; with PLIMBO_SHOTS_DIR set, screenshots of the dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "citywx/city_weather_list_ctrl.h"
+#include "citywx/completing_combo_box.h"
 #include "citywx/staedte_wetter_dlg.h"
 #include "citywx/work_progress_wnd.h"
 #include "settings/settings_catalogue.h"

@@ -332,6 +332,27 @@ TEST_F(CityDialogTest, PickingFromTheDropDownListFiltersAtOnce) {
     EXPECT_TRUE(Child<QRadioButton>("1009")->isChecked());
 }
 
+// The drop-down list is as wide as its longest entry, not cut to the width of the box.
+TEST_F(CityDialogTest, TheDropDownListShowsTheLongestCountryWhole) {
+    std::vector<City> cities = kCities;
+    cities.push_back({700, "Sarajevo", "Bosnien und Herzegowina", "sonnig", 20});
+    cities.push_back({701, "Bangui", "Zentralafrikanische Republik", "Regen", 30});
+    Load(cities);
+    Open();
+    CCompletingComboBox* countries = dialog_->CountryBox();
+    countries->setFixedWidth(108);  // the template's width
+    QApplication::processEvents();  // the layout takes it
+    ASSERT_EQ(countries->width(), 108);
+    countries->showPopup();
+    QAbstractItemView* view = countries->view();
+    ASSERT_TRUE(view->isVisible());
+    const QModelIndex longest = view->model()->index(countries->findText("Zentralafrikanische Republik"), 0);
+    EXPECT_GE(view->viewport()->width(), view->sizeHintForIndex(longest).width())
+        << "box " << countries->width() << ", list " << view->width();
+    EXPECT_LE(view->window()->width(), countries->screen()->availableGeometry().width());
+    countries->hidePopup();
+}
+
 TEST_F(CityDialogTest, BackspaceDoesNotCompleteAndReturnAddsTheTypedEntry) {
     Open();
     CCompletingComboBox* countries = dialog_->CountryBox();
