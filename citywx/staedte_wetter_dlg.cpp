@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "citywx/city_weather_list_ctrl.h"
 #include "citywx/column_sort_key.h"
@@ -28,6 +31,8 @@ namespace {
 constexpr int kTemperatureColumn = 3;
 // Template 130 is 305 x 231 dialog units; in its 8-point font a unit is 1.5 x 1.625 pixels.
 constexpr QSize kTemplateSize(458, 375);
+// What the window manager's frame may add to the dialog's width.
+constexpr int kFrameAllowance = 16;
 
 // The locale of a user-interface language: the countries are named in it and sorted by its alphabet.
 QLocale LocaleOfLanguage(int language) {
@@ -130,6 +135,42 @@ private:
 };
 
 namespace {
+
+// The columns' widest texts, measured row by row as the fill inserts them. The countries, conditions and
+// temperatures repeat: each different text of those columns is measured once.
+class ColumnTextWidths {
+public:
+    explicit ColumnTextWidths(CTypedSortListCtrl& list)
+        : list_(list), widest_(list.GetColumnCount(), 0), measured_(list.GetColumnCount()) {}
+
+    void AddRow(int row) {
+        for (int column = 0; column < static_cast<int>(widest_.size()); ++column) {
+            const std::string text = list_.GetItemText(row, column);
+            if (text.empty()) continue;
+            int width;
+            if (column == 0) {
+                width = list_.TextWidth(text);  // the locations hardly repeat
+            } else {
+                auto [known, added] = measured_[column].try_emplace(text, 0);
+                if (added) known->second = list_.TextWidth(text);
+                width = known->second;
+            }
+            widest_[column] = std::max(widest_[column], width);
+        }
+    }
+
+    void FitColumns() {
+        list_.SetRedraw(false);
+        for (int column = 0; column < static_cast<int>(widest_.size()); ++column)
+            list_.FitColumn(column, widest_[column]);
+        list_.SetRedraw(true);
+    }
+
+private:
+    CTypedSortListCtrl& list_;
+    std::vector<int> widest_;
+    std::vector<std::unordered_map<std::string, int>> measured_;
+};
 
 QGroupBox* Frame(QWidget* parent) {
     auto* box = new QGroupBox(parent);
@@ -284,19 +325,23 @@ void CStaedteWetterDlg::OnInitDialog() {
         CWorkProgressWnd progress(this, QString(), false);
         progress.SetRange(0, count, 1);
         progress.SetMessage(translator.Translate(QStringLiteral("Sortiere Wetterdaten")));
+        // The columns are measured as the rows go in, between the steps that keep events flowing, so that
+        // fitting them afterwards measures nothing (all cells at once took 0.7 s for 60 000 cities).
+        ColumnTextWidths widths(*list_);
         // Every record goes in, cancelled or not: Escape only hides the window.
         for (int i = 0; i < count; ++i) {
             progress.Step();
             progress.PumpPendingMessages(true);
             InsertRecordRow(i, i, defaultCity);
+            widths.AddRow(i);
             const std::string country = m_pDataStore->GetCountry(i);
             if (!countryBox_->HasString(country)) countryBox_->AddString(country);
         }
-        list_->AutoSizeColumn(-1);
+        widths.FitColumns();
     }
 
     allCities_->setChecked(true);
-    resize(kTemplateSize.expandedTo(minimumSizeHint()));
+    SizeDialog();
     PlaceDialog();
     // Right after the fill the row of a record has the record's index.
     if (m_pDataStore) {
@@ -315,6 +360,20 @@ void CStaedteWetterDlg::InsertRecordRow(int row, int record, int defaultCity) {
     const int id = m_pDataStore->GetLocationId(record);
     list_->SetItemData(row, id);
     if (id == defaultCity) list_->SetDefaultCityId(id);
+}
+
+void CStaedteWetterDlg::SizeDialog() {
+    QSize size = kTemplateSize.expandedTo(minimumSizeHint());
+    // Wide enough for the fitted columns beside the list's frame, its scroll bar and the layout's margins.
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = list_->header()->length() + 2 * list_->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) + margins.left() +
+                       margins.right();
+    // Within the screen, with room for the frame the window manager adds.
+    const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+    const int screenWidth = shown ? shown->availableGeometry().width() : 1024;
+    size.setWidth(std::max(size.width(), std::min(wanted, screenWidth - kFrameAllowance)));
+    resize(size);
 }
 
 void CStaedteWetterDlg::PlaceDialog() {

@@ -68,6 +68,7 @@ private:
     void OnColdest(bool checked);
     void SortByTemperatureBoxes();
     void OnListClickOrFocus();
+    void SizeDialog();
     void PlaceDialog();
 
     bool initialised_ = false;

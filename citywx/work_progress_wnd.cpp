@@ -70,8 +70,8 @@ void CWorkProgressWnd::SizeWindow(int lines, int messageWidth) {
     const QString label = QString::fromLatin1(kCancelLabel) + QStringLiteral("  ");
     const QSize button(metrics.horizontalAdvance(label) + 4 * kEdge, metrics.height() + 3 * kEdge);
     const int right = messageRect.left() + messageRect.width();
-    const QRect buttonRect(right - button.width(), messageRect.top() + messageRect.height() + 10, button.width(),
-                           button.height());
+    const QRect buttonRect(right - button.width(), messageRect.top() + messageRect.height() + 10,
+                           button.width(), button.height());
     const QRect barRect(10, buttonRect.top() + kEdge, std::max(0, buttonRect.left() - 10 - 10),
                         buttonRect.height() - 2 * kEdge);
     message_->setGeometry(messageRect);
@@ -79,8 +79,9 @@ void CWorkProgressWnd::SizeWindow(int lines, int messageWidth) {
     setFixedSize(messageWidth + 20, messageRect.height() + button.height() + 30);
 }
 
-QPoint CWorkProgressWnd::ChoosePosition(int storedX, int storedY, const QSize& size, const QList<QRect>& screens,
-                                        const QRect& primary, const QRect* owner) {
+QPoint CWorkProgressWnd::ChoosePosition(int storedX, int storedY, const QSize& size,
+                                        const QList<QRect>& screens, const QRect& primary,
+                                        const QRect* owner) {
     if (storedX >= 0 && storedY >= 0) {
         const QRect window(QPoint(storedX, storedY), size);
         for (const QRect& screen : screens) {
@@ -88,7 +89,8 @@ QPoint CWorkProgressWnd::ChoosePosition(int storedX, int storedY, const QSize& s
         }
     }
     const QRect around = owner ? *owner : primary;
-    return {around.left() + (around.width() - size.width()) / 2, around.top() + (around.height() - size.height()) / 2};
+    return {around.left() + (around.width() - size.width()) / 2,
+            around.top() + (around.height() - size.height()) / 2};
 }
 
 void CWorkProgressWnd::PlaceWindow() {
@@ -98,8 +100,8 @@ void CWorkProgressWnd::PlaceWindow() {
     const QRect primary = primaryScreen ? primaryScreen->geometry() : QRect(0, 0, 1024, 768);
     QRect ownerRect;
     if (owner_ && owner_->isVisible()) ownerRect = owner_->frameGeometry();
-    move(ChoosePosition(settings::ReadInt(settings::kProgressX), settings::ReadInt(settings::kProgressY), size(),
-                        screens, primary, ownerRect.isValid() ? &ownerRect : nullptr));
+    move(ChoosePosition(settings::ReadInt(settings::kProgressX), settings::ReadInt(settings::kProgressY),
+                        size(), screens, primary, ownerRect.isValid() ? &ownerRect : nullptr));
 }
 
 void CWorkProgressWnd::ShowWindow() {
@@ -117,9 +119,13 @@ void CWorkProgressWnd::SetRange(int lower, int upper, int step) {
     m_nStep = step;
 }
 
-void CWorkProgressWnd::SetMessage(const QString& text) { message_->setText(text.left(kMaxMessageLength)); }
+void CWorkProgressWnd::SetMessage(const QString& text) {
+    message_->setText(text.left(kMaxMessageLength));
+}
 
-QString CWorkProgressWnd::MessageText() const { return message_->text(); }
+QString CWorkProgressWnd::MessageText() const {
+    return message_->text();
+}
 
 int CWorkProgressWnd::Step() {
     ShowWindow();

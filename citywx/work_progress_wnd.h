@@ -61,8 +61,8 @@ private:
     void ShowWindow();
     void HideWindow();
 
-    QLabel* message_;       // id 11; child of this window
-    QProgressBar* bar_;     // id 12; child of this window
+    QLabel* message_;    // id 11; child of this window
+    QProgressBar* bar_;  // id 12; child of this window
     QPointer<QWidget> owner_;
     QString m_strTitle;
     bool m_bCancelled = false;

@@ -22,6 +22,7 @@
 #include "citywx/completing_combo_box.h"
 #include "settings/settings_catalogue.h"
 #include "tests/citywx/city_data.h"
+#include "tests/citywx/sample_cities.h"
 #include "tests/support/xdg_sandbox.h"
 #include "weather/weather_data_store.h"
 
@@ -446,6 +447,46 @@ TEST_F(CityDialogTest, TextsFitInEveryLanguage) {
         dialog_.reset();
         previews_.clear();
     }
+}
+
+// The dialog opens wide enough for the fitted columns, within the screen, in every language; the columns
+// are fitted to their widest texts as the list's own fitting measures them all.
+TEST_F(CityDialogTest, OpensWideEnoughForItsFittedColumnsInEveryLanguage) {
+    for (int language : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11}) {
+        settings::WriteInt(settings::kLanguage, language);
+        const std::string text = citywx_test::SampleCitiesText(language, 2000);
+        ASSERT_FALSE(text.empty()) << language;
+        store_.Load(text);
+        store_.ConvertCharacters();
+        Open();
+        QApplication::processEvents();  // the layout places the list
+        std::vector<int> fitted;
+        for (int c = 0; c < list_->GetColumnCount(); ++c) fitted.push_back(list_->GetColumnWidth(c));
+        const QRect screen = dialog_->screen()->availableGeometry();
+        EXPECT_LE(dialog_->frameGeometry().width(), screen.width()) << language;
+        if (list_->header()->length() + 40 < screen.width()) {
+            EXPECT_LE(list_->header()->length(), list_->viewport()->width())
+                << "language " << language << ": columns " << list_->header()->length() << ", list "
+                << list_->viewport()->width();
+        }
+        list_->AutoSizeColumn(-1);
+        for (int c = 0; c < list_->GetColumnCount(); ++c) {
+            EXPECT_EQ(fitted[c], list_->GetColumnWidth(c)) << "language " << language << ", column " << c;
+        }
+        dialog_.reset();
+        previews_.clear();
+    }
+}
+
+// A screen too narrow for the columns: the dialog takes the screen's width, no more.
+TEST_F(CityDialogTest, NeverOpensWiderThanTheScreen) {
+    std::vector<City> cities = kCities;
+    cities.push_back({800, std::string(400, 'W'), "Deutschland", std::string(200, 'M'), 10});
+    Load(cities);
+    Open();
+    QApplication::processEvents();
+    EXPECT_LE(dialog_->frameGeometry().width(), dialog_->screen()->availableGeometry().width());
+    EXPECT_GT(list_->header()->length(), list_->viewport()->width());
 }
 
 }  // namespace
