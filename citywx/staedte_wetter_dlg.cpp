@@ -203,9 +203,6 @@ CStaedteWetterDlg::CStaedteWetterDlg(QWidget* parent, const CWeatherDataStore* d
     countryBox_->setObjectName(QStringLiteral("1010"));
     countryBox_->setMinimumWidth(108);
     countryBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // The radio buttons are no tab stops: Tab starts in the country box.
-    allCities_->setFocusPolicy(Qt::ClickFocus);
-    oneCountry_->setFocusPolicy(Qt::ClickFocus);
     auto* citiesLayout = new QGridLayout(cities);
     citiesLayout->setContentsMargins(6, 4, 6, 4);
     citiesLayout->setVerticalSpacing(2);
@@ -263,6 +260,10 @@ CStaedteWetterDlg::CStaedteWetterDlg(QWidget* parent, const CWeatherDataStore* d
     layout->addWidget(list_, 1);
     layout->addWidget(buttons);
 
+    // The radio buttons are one tab stop, before the country box (the focus still starts there): Tab reaches
+    // the checked one, the arrow keys choose the other; a keyboard user gets back to all cities.
+    setTabOrder(allCities_, oneCountry_);
+    setTabOrder(oneCountry_, countryBox_);
     setTabOrder(countryBox_, warmest_);
     setTabOrder(warmest_, coldest_);
     setTabOrder(coldest_, list_);

@@ -302,11 +302,12 @@ void CTypedSortListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& 
     painter->setClipping(false);
 
     if (hasFocus() && currentIndex().isValid() && currentIndex().row() == row) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = highlight;
-        focus.backgroundColor = RowFillColour(row, highlighted);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+        // A dotted outline only: the style's focus frame fills its inside and would tint the row's colour.
+        painter->setPen(
+            QPen(palette().color(QPalette::Active, highlighted ? QPalette::HighlightedText : QPalette::Text),
+                 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(highlight.adjusted(0, 0, -1, -1));
     }
     painter->restore();
 }

@@ -489,4 +489,51 @@ TEST_F(CityDialogTest, NeverOpensWiderThanTheScreen) {
     EXPECT_GT(list_->header()->length(), list_->viewport()->width());
 }
 
+// A keyboard user who picked a country gets back to all cities: the radio buttons are one tab stop (the
+// checked one), and the arrow keys choose between them.
+TEST_F(CityDialogTest, TheRadioButtonsAreReachedByKeyboard) {
+    Open();
+    CCompletingComboBox* countries = dialog_->CountryBox();
+    QTest::keyClicks(countries, "sch");
+    QTest::keyClick(countries, Qt::Key_Tab);
+    ASSERT_EQ(Locations(), std::vector<std::string>{"Z\xFCrich"});
+    ASSERT_TRUE(Child<QRadioButton>("1009")->isChecked());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), countries);
+    QTest::keyClick(countries, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), Child<QRadioButton>("1009"));
+    Key(Qt::Key_Up);
+    EXPECT_TRUE(Child<QRadioButton>("1008")->isChecked());
+    EXPECT_EQ(Locations(), kRecordOrder);
+    EXPECT_EQ(QApplication::focusWidget(), Child<QRadioButton>("1008"));
+    // On from the radio buttons: the country box, as before.
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), countries);
+}
+
+// The keyboard's focus rectangle on the default city's row outlines the row and leaves its colour alone.
+TEST_F(CityDialogTest, TheFocusRectangleKeepsTheDefaultCitysColour) {
+    Open();
+    // Into the list by keyboard, so that the style shows the focus; the default city is row 0.
+    Child<QCheckBox>("1014")->setFocus();
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list_);
+    list_->SelectItem(0);
+    for (bool selected : {true, false}) {
+        if (!selected) list_->selectionModel()->clearSelection();  // still the current row, not selected
+        ASSERT_EQ(list_->currentIndex().row(), 0);
+        const QImage shot = list_->viewport()->grab().toImage();
+        const QRect row = list_->HighlightRect(0);
+        const QColor expected = selected ? QColor(112, 177, 219) : QColor(188, 216, 237);
+        // The line just inside the rectangle's top edge holds no text.
+        int tinted = 0;
+        for (int x = row.left() + 2; x < row.right() - 2; ++x) {
+            if (shot.pixelColor(x, row.top() + 1) != expected) ++tinted;
+        }
+        EXPECT_EQ(tinted, 0) << (selected ? "selected" : "current") << ": "
+                             << shot.pixelColor(row.left() + 10, row.top() + 1).name().toStdString();
+    }
+}
+
 }  // namespace
