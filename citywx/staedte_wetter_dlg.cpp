@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -382,7 +383,24 @@ void CStaedteWetterDlg::PlaceDialog() {
     if (!frog) return;
     const QScreen* screen = frog->screen();
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    move(PlaceBesideFrog(frog->frameGeometry(), frameGeometry().width(), screenRect));
+    const QPoint place = PlaceBesideFrog(frog->frameGeometry(), frameGeometry().width(), screenRect);
+    move(place);
+    // The frame belongs there, not the client area. But the window exists already (the progress window of the
+    // fill stood above it), and QWidget::move places a created window's client area, as long as its frame is
+    // not known: once the window manager has framed it, the frame is moved there (event()).
+    framePosition_ = place;
+}
+
+bool CStaedteWetterDlg::event(QEvent* event) {
+    // The window manager has framed the window by the time it first paints (or moves it).
+    if (framePosition_ && (event->type() == QEvent::Paint || event->type() == QEvent::Move) && isVisible()) {
+        const QRect frame = frameGeometry();
+        if (frame.topLeft() != geometry().topLeft()) {  // framed (with no window manager it never is)
+            const QPoint place = *std::exchange(framePosition_, {});
+            if (frame.topLeft() != place) move(place);
+        }
+    }
+    return QDialog::event(event);
 }
 
 void CStaedteWetterDlg::RefreshDefaultCityButton(int row) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
 #include "i18n/dialog_translator.h"
@@ -50,6 +51,9 @@ public:
     CCityWeatherListCtrl* List() const { return list_; }
     CCompletingComboBox* CountryBox() const { return countryBox_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 signals:
     /// Show this city in the frog window now (a preview; nothing is stored). Delivered synchronously.
     void ShowCityRequested(int locationId);
@@ -72,6 +76,7 @@ private:
     void PlaceDialog();
 
     bool initialised_ = false;
+    std::optional<QPoint> framePosition_;  // where the frame goes when the dialog is first shown
     std::string m_strDate;
     // Children of this dialog.
     QRadioButton* allCities_;          // 1008

@@ -156,4 +156,27 @@ TEST_F(CityDialogOnDesktop, WhileTheListFillsTheFrogTakesNoInputAndEscapeOnlyCan
     EXPECT_EQ(rowsWhenShown, 300);  // the fill goes on to its end, cancelled or not
 }
 
+// The frame stands where the dialog is placed beside the frog, not the client area (20 pixels of title bar
+// below it).
+TEST_F(CityDialogOnDesktop, TheDialogsFrameStandsBesideTheFrog) {
+    WindowManager openbox;
+    if (!openbox.Running()) GTEST_SKIP() << "openbox is not available";
+    QWidget frog(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    frog.setGeometry(100, 300, 186, 333);
+    frog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frog, kLongWait));
+    CStaedteWetterDlg dialog(&frog, &store_);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, kLongWait));
+    // Right of the frog (it fits there): 31 pixels left of its right edge, 125 above its top.
+    const QPoint expected(100 + 186 - 31, 300 - 125);
+    const auto framedThere = [&] {
+        return dialog.geometry().top() > dialog.frameGeometry().top() &&
+               dialog.frameGeometry().topLeft() == expected;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(framedThere, kLongWait))
+        << "frame at " << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << ", client at "
+        << dialog.geometry().x() << "," << dialog.geometry().y();
+}
+
 }  // namespace
