@@ -179,4 +179,44 @@ TEST_F(CityDialogOnDesktop, TheDialogsFrameStandsBesideTheFrog) {
         << dialog.geometry().x() << "," << dialog.geometry().y();
 }
 
+QString XProperty(const QWidget& window, const char* name) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window.winId()), QString::fromLatin1(name)});
+    xprop.waitForFinished(kLongWait);
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+// Under openbox (which adds a close and a minimise button to every dialog it gives a title bar, whatever the
+// Motif hints say) the progress window is a dialog-type window without any frame of the window manager's:
+// no button; the window draws its caption itself.
+TEST_F(CityDialogOnDesktop, TheProgressWindowIsADialogWithoutTheWindowManagersButtons) {
+    WindowManager openbox;
+    if (!openbox.Running()) GTEST_SKIP() << "openbox is not available";
+    QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    owner.setGeometry(100, 100, 200, 200);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, kLongWait));
+    CWorkProgressWnd progress(&owner, QStringLiteral("Work"));
+    progress.SetRange(0, 100, 1);
+    progress.SetPosition(37);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress, kLongWait));
+    // openbox writes the frame it gives a window once it manages it.
+    QString extents;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            extents = XProperty(progress, "_NET_FRAME_EXTENTS");
+            return extents.contains(QLatin1Char('='));
+        },
+        kLongWait));
+    EXPECT_EQ(extents.toStdString(), "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0");
+    EXPECT_TRUE(
+        XProperty(progress, "_NET_WM_WINDOW_TYPE").contains(QStringLiteral("= _NET_WM_WINDOW_TYPE_DIALOG")));
+    EXPECT_EQ(progress.windowTitle(), QStringLiteral("Work [37%]"));
+    const QWidget* caption = progress.findChild<QWidget*>(QStringLiteral("caption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->y(), 1);
+}
+
 }  // namespace

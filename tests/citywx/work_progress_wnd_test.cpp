@@ -72,15 +72,24 @@ TEST(WorkProgressWnd, MessageIsShownAsItIsAndCutTo511Characters) {
 
 TEST(WorkProgressWnd, LayoutLeavesRoomForACancelButtonRightOfTheBar) {
     CWorkProgressWnd progress(nullptr, "T");
-    EXPECT_EQ(progress.width(), 310);
+    // The client area, below the caption the window draws itself.
+    const QWidget* client = progress.ClientArea();
+    EXPECT_EQ(client->width(), 310);
     const QLabel* message = progress.findChild<QLabel*>("11");
     const QWidget* bar = progress.findChild<QWidget*>("12");
     ASSERT_TRUE(message && bar);
+    EXPECT_EQ(message->parentWidget(), client);
+    EXPECT_EQ(bar->parentWidget(), client);
     EXPECT_EQ(message->geometry().topLeft(), QPoint(10, 10));
     EXPECT_EQ(message->width(), 290);
     EXPECT_EQ(bar->x(), 10);
     EXPECT_LT(bar->geometry().right(), 300 - 40);
-    EXPECT_LE(bar->geometry().bottom(), progress.height() - 10);
+    EXPECT_LE(bar->geometry().bottom(), client->height() - 10);
+    // The caption above it and a frame around both: the whole window.
+    const QWidget* caption = progress.findChild<QWidget*>("caption");
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->geometry().bottom() + 1, client->y());
+    EXPECT_TRUE(progress.rect().contains(caption->geometry().united(client->geometry())));
 }
 
 class ProgressPumpTest : public testing::Test {
