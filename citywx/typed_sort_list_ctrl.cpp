@@ -279,7 +279,12 @@ void CTypedSortListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& 
     auto drawCell = [&](const QRect& textRect, int column) {
         const std::string& bytes = model_->Text(row, column);
         if (bytes.empty() || textRect.width() <= 0) return;
-        const QString text = metrics.elidedText(DataTextToQString(bytes), Qt::ElideRight, textRect.width());
+        // Cut only a text wider than its cell as the columns are fitted (TextWidth): elidedText measures
+        // differently and would cut the widest text of a fitted column by a fraction of a pixel.
+        QString text = DataTextToQString(bytes);
+        if (metrics.horizontalAdvance(text) > textRect.width()) {
+            text = metrics.elidedText(text, Qt::ElideRight, textRect.width());
+        }
         const Qt::Alignment horizontal = model_->ColumnAlignment(column) & Qt::AlignHorizontal_Mask;
         // Plain text: no mnemonic processing, one line, vertically centred.
         painter->drawText(textRect,

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "citywx/work_progress_wnd.h"
 #include "settings/settings_catalogue.h"
 #include "tests/citywx/city_data.h"
+#include "tests/citywx/sample_cities.h"
 #include "tests/support/x_display.h"
 #include "weather/weather_data_store.h"
 
@@ -82,6 +84,36 @@ protected:
 
 void XKey(const char* key) {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+}
+
+QString XProperty(const QWidget& window, const char* name) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window.winId()), QString::fromLatin1(name)});
+    xprop.waitForFinished(kLongWait);
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+// The rectangle of `window`'s frame as the X server and the window manager have it (Qt's own idea of the
+// frame lags behind a move); an invalid rectangle while the window manager has not framed it.
+QRect ServerFrame(const QWidget& window) {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window.winId())});
+    xwininfo.waitForFinished(kLongWait);
+    const QString info = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const auto field = [&](const char* name) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QString::fromLatin1(name) + QStringLiteral(":\\s*(-?\\d+)")).match(info);
+        return match.hasMatch() ? match.captured(1).toInt() : 0;
+    };
+    const QRegularExpressionMatch extents =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+            .match(XProperty(window, "_NET_FRAME_EXTENTS"));
+    if (!extents.hasMatch() || extents.captured(3).toInt() == 0) return {};
+    const int left = extents.captured(1).toInt(), right = extents.captured(2).toInt();
+    const int top = extents.captured(3).toInt(), bottom = extents.captured(4).toInt();
+    return {field("Absolute upper-left X") - left, field("Absolute upper-left Y") - top,
+            field("Width") + left + right, field("Height") + top + bottom};
 }
 
 class CityDialogOnDesktop : public testing::Test {
@@ -170,21 +202,15 @@ TEST_F(CityDialogOnDesktop, TheDialogsFrameStandsBesideTheFrog) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, kLongWait));
     // Right of the frog (it fits there): 31 pixels left of its right edge, 125 above its top.
     const QPoint expected(100 + 186 - 31, 300 - 125);
-    const auto framedThere = [&] {
-        return dialog.geometry().top() > dialog.frameGeometry().top() &&
-               dialog.frameGeometry().topLeft() == expected;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(framedThere, kLongWait))
-        << "frame at " << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << ", client at "
-        << dialog.geometry().x() << "," << dialog.geometry().y();
-}
-
-QString XProperty(const QWidget& window, const char* name) {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::number(window.winId()), QString::fromLatin1(name)});
-    xprop.waitForFinished(kLongWait);
-    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+    QRect frame;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame = ServerFrame(dialog);
+            return frame.topLeft() == expected;
+        },
+        kLongWait))
+        << "frame at " << frame.x() << "," << frame.y() << ", client at " << dialog.geometry().x() << ","
+        << dialog.geometry().y();
 }
 
 // Under openbox (which adds a close and a minimise button to every dialog it gives a title bar, whatever the
@@ -217,6 +243,65 @@ TEST_F(CityDialogOnDesktop, TheProgressWindowIsADialogWithoutTheWindowManagersBu
     ASSERT_NE(caption, nullptr);
     EXPECT_TRUE(caption->isVisible());
     EXPECT_EQ(caption->y(), 1);
+}
+
+// The dialog with 10 000 sample cities in German, English, Polish and Hungarian, under openbox: every column
+// shows whole and the frame stands inside the screen. With PLIMBO_SHOTS_DIR set, each is saved there as
+// citywx_<lang>.png (the dialog with its frame), and the progress window of the German fill as
+// citywx_progress.png.
+TEST_F(CityDialogOnDesktop, TenThousandCitiesInGermanEnglishPolishAndHungarian) {
+    WindowManager openbox;
+    if (!openbox.Running()) GTEST_SKIP() << "openbox is not available";
+    const QString shots = qEnvironmentVariable("PLIMBO_SHOTS_DIR");
+    if (!shots.isEmpty()) QDir().mkpath(shots);
+    QWidget frog(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    frog.setGeometry(1000, 600, 186, 333);
+    frog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frog, kLongWait));
+    struct Language {
+        int id;
+        const char* name;
+    } languages[] = {{1, "de"}, {2, "en"}, {8, "pl"}, {9, "hu"}};
+    for (const Language& language : languages) {
+        settings::WriteInt(settings::kLanguage, language.id);
+        store_.Load(citywx_test::SampleCitiesText(language.id, 10000));
+        store_.ConvertCharacters();
+        CStaedteWetterDlg dialog(&frog, &store_);
+        bool progressShot = false;
+        if (!shots.isEmpty() && language.id == 1) {
+            // Half way through the fill: the progress window, framed by nobody but itself.
+            QTimer::singleShot(0, &dialog, [&] {
+                auto* progress = dialog.findChild<CWorkProgressWnd*>();
+                if (!progress || !QTest::qWaitForWindowExposed(progress, kLongWait)) return;
+                progress->SetPosition(5000);
+                QTest::qWait(200);  // a screenshot only: the window paints its new caption
+                progressShot = XWindowImage(progress->winId()).save(shots + "/citywx_progress.png");
+            });
+        }
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, kLongWait));
+        // Framed, and moved where it belongs: left of the frog (it stands near the screen's right edge).
+        QRect frame;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                frame = ServerFrame(dialog);
+                return frame.top() == 600 - 70;
+            },
+            kLongWait))
+            << language.name << ": frame at " << frame.y();
+        ASSERT_EQ(dialog.List()->GetItemCount(), 10000);
+        EXPECT_TRUE(dialog.screen()->geometry().contains(frame)) << language.name;
+        EXPECT_LE(dialog.List()->header()->length(), dialog.List()->viewport()->width()) << language.name;
+        if (!shots.isEmpty()) {
+            if (language.id == 1) {
+                EXPECT_TRUE(progressShot);
+            }
+            QTest::qWait(300);  // a screenshot only: openbox draws the frame's title
+            const QString path = shots + "/citywx_" + language.name + ".png";
+            ASSERT_TRUE(XScreenshot(path));
+            QImage(path).copy(frame).save(path);
+        }
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -410,7 +409,7 @@ TEST_F(CityDialogTest, ADefaultCityMissingFromTheDataMarksNoRow) {
 }
 
 // Every label and button shows its whole text, in German, English and Polish (the longest translations).
-// With PLIMBO_SHOTS_DIR set, the dialog is also saved there as citywx_<lang>.png.
+// (The screenshots of docs/screens come from the desktop tests, with the window manager's frame.)
 TEST_F(CityDialogTest, TextsFitInEveryLanguage) {
     struct Language {
         int id;
@@ -438,11 +437,6 @@ TEST_F(CityDialogTest, TextsFitInEveryLanguage) {
             const QString title = list_->model()->headerData(c, Qt::Horizontal).toString();
             EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title))
                 << language.name << ": " << title.toStdString();
-        }
-        const QString shots = qEnvironmentVariable("PLIMBO_SHOTS_DIR");
-        if (!shots.isEmpty()) {
-            QDir().mkpath(shots);
-            dialog_->grab().save(shots + "/citywx_" + language.name + ".png");
         }
         dialog_.reset();
         previews_.clear();
