@@ -387,20 +387,30 @@ void CStaedteWetterDlg::PlaceDialog() {
     move(place);
     // The frame belongs there, not the client area. But the window exists already (the progress window of the
     // fill stood above it), and QWidget::move places a created window's client area, as long as its frame is
-    // not known: once the window manager has framed it, the frame is moved there (event()).
+    // not known: once the window manager has framed it, the frame is moved there (PlaceFrame).
     framePosition_ = place;
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
 }
 
 bool CStaedteWetterDlg::event(QEvent* event) {
-    // The window manager has framed the window by the time it first paints (or moves it).
-    if (framePosition_ && (event->type() == QEvent::Paint || event->type() == QEvent::Move) && isVisible()) {
-        const QRect frame = frameGeometry();
-        if (frame.topLeft() != geometry().topLeft()) {  // framed (with no window manager it never is)
-            const QPoint place = *std::exchange(framePosition_, {});
-            if (frame.topLeft() != place) move(place);
-        }
-    }
+    if (framePosition_ && (event->type() == QEvent::Paint || event->type() == QEvent::Move)) PlaceFrame();
     return QDialog::event(event);
+}
+
+bool CStaedteWetterDlg::eventFilter(QObject* watched, QEvent* event) {
+    // The window is exposed once the window manager has framed and mapped it.
+    if (framePosition_ && watched == windowHandle() && event->type() == QEvent::Expose) PlaceFrame();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CStaedteWetterDlg::PlaceFrame() {
+    QWindow* window = windowHandle();
+    if (!window || !isVisible()) return;
+    // The frame as the window system has it now (the widget's own record of it may lag behind).
+    const QMargins frame = window->frameMargins();
+    if (frame.left() == 0 && frame.top() == 0) return;  // not framed (yet, or ever: no window manager)
+    const QPoint client = *std::exchange(framePosition_, {}) + QPoint(frame.left(), frame.top());
+    if (geometry().topLeft() != client) setGeometry(QRect(client, size()));
 }
 
 void CStaedteWetterDlg::RefreshDefaultCityButton(int row) {

@@ -53,6 +53,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     /// Show this city in the frog window now (a preview; nothing is stored). Delivered synchronously.
@@ -74,6 +75,7 @@ private:
     void OnListClickOrFocus();
     void SizeDialog();
     void PlaceDialog();
+    void PlaceFrame();
 
     bool initialised_ = false;
     std::optional<QPoint> framePosition_;  // where the frame goes when the dialog is first shown
