@@ -8,11 +8,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -527,6 +529,42 @@ TEST_F(CityDialogTest, TheFocusRectangleKeepsTheDefaultCitysColour) {
         }
         EXPECT_EQ(tinted, 0) << (selected ? "selected" : "current") << ": "
                              << shot.pixelColor(row.left() + 10, row.top() + 1).name().toStdString();
+    }
+}
+
+// While the list fills, the windows the dialog's modality covers take no input: with exec() (application
+// modal) every other window, with open() (window modal) the frog only, shown without modality none.
+TEST_F(CityDialogTest, TheFillBlocksTheWindowsTheDialogsModalityCovers) {
+    struct ClickCounter : QWidget {
+        int clicks = 0;
+        void mousePressEvent(QMouseEvent*) override { ++clicks; }
+    };
+    struct Case {
+        const char* name;
+        Qt::WindowModality modality;
+        int frogClicks, otherClicks;
+    } cases[] = {{"application modal", Qt::ApplicationModal, 0, 0},
+                 {"window modal", Qt::WindowModal, 0, 1},
+                 {"not modal", Qt::NonModal, 1, 1}};
+    for (const Case& c : cases) {
+        ClickCounter frog;
+        frog.setGeometry(600, 400, 186, 333);
+        frog.show();
+        ClickCounter other;
+        other.setGeometry(10, 10, 100, 100);
+        other.show();
+        CStaedteWetterDlg dialog(&frog, &store_);
+        dialog.setWindowModality(c.modality);
+        // The first events processed after this are the fill's.
+        QTimer::singleShot(0, &dialog, [&] {
+            QTest::mouseClick(&frog, Qt::LeftButton, {}, QPoint(50, 50));
+            QTest::mouseClick(&other, Qt::LeftButton, {}, QPoint(50, 50));
+        });
+        dialog.show();
+        EXPECT_EQ(frog.clicks, c.frogClicks) << c.name;
+        EXPECT_EQ(other.clicks, c.otherClicks) << c.name;
+        // Once it is shown, Qt's own modality takes over.
+        EXPECT_EQ(dialog.isModal(), c.modality != Qt::NonModal) << c.name;
     }
 }
 
