@@ -1,5 +1,7 @@
 #include "citywx/staedte_wetter_dlg.h"
 
+#include "citywx/place_search_dlg.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -237,11 +239,15 @@ CStaedteWetterDlg::CStaedteWetterDlg(QWidget* parent, const CWeatherDataStore* d
     closeButton_ = new QPushButton(QStringLiteral("&Schließen"), buttons);
     closeButton_->setObjectName(QStringLiteral("1"));
     closeButton_->setDefault(true);
+    findButton_ = new QPushButton(QStringLiteral("Ort &suchen..."), buttons);
+    findButton_->setAutoDefault(false);
+    findButton_->hide();
     defaultButton_->setMinimumWidth(330);
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(18, 8, 18, 8);
     buttonsLayout->addWidget(defaultButton_, 1);
     buttonsLayout->addSpacing(6);
+    buttonsLayout->addWidget(findButton_);
     buttonsLayout->addWidget(closeButton_);
 
     auto* top = new QHBoxLayout;
@@ -269,7 +275,8 @@ CStaedteWetterDlg::CStaedteWetterDlg(QWidget* parent, const CWeatherDataStore* d
     setTabOrder(warmest_, coldest_);
     setTabOrder(coldest_, list_);
     setTabOrder(list_, defaultButton_);
-    setTabOrder(defaultButton_, closeButton_);
+    setTabOrder(defaultButton_, findButton_);
+    setTabOrder(findButton_, closeButton_);
 
     connect(allCities_, &QRadioButton::clicked, this, &CStaedteWetterDlg::ShowAllCities);
     connect(oneCountry_, &QRadioButton::clicked, this, &CStaedteWetterDlg::ShowCountry);
@@ -283,6 +290,24 @@ CStaedteWetterDlg::CStaedteWetterDlg(QWidget* parent, const CWeatherDataStore* d
     connect(list_, &CTypedSortListCtrl::ReturnPressed, this, &CStaedteWetterDlg::StoreDefaultCity);
     connect(defaultButton_, &QPushButton::clicked, this, &CStaedteWetterDlg::StoreDefaultCity);
     connect(closeButton_, &QPushButton::clicked, this, &CStaedteWetterDlg::accept);
+    connect(findButton_, &QPushButton::clicked, this, &CStaedteWetterDlg::OnFindPlace);
+}
+
+void CStaedteWetterDlg::SetPlaceFinder(CPlaceFinder* finder, const QString& language) {
+    finder_ = finder;
+    finderLanguage_ = language;
+    findButton_->setVisible(finder != nullptr);
+}
+
+void CStaedteWetterDlg::OnFindPlace() {
+    if (!finder_) return;
+    CPlaceSearchDlg search(this, *finder_, finderLanguage_);
+    if (search.exec() != QDialog::Accepted || search.CityId() <= 0) return;
+    // The new city is not in this data yet: it is stored as the default city as it is, and the frog fetches
+    // the data that has it.
+    settings::WriteInt(settings::kDefaultCity, search.CityId());
+    placeAdded_ = true;
+    QDialog::accept();
 }
 
 CStaedteWetterDlg::~CStaedteWetterDlg() {

@@ -21,6 +21,7 @@
 #include "i18n/dialog_translator.h"
 
 class CCityWeatherListCtrl;
+class CPlaceFinder;
 class CCompletingComboBox;
 class CWeatherDataStore;
 class QCheckBox;
@@ -48,6 +49,14 @@ public:
     /// OK ("&Schließen", Return): stores the selected city as the default city, then closes.
     void accept() override;
 
+    /// Offers "Find a place..." with `finder` (borrowed; null hides it): a place the user adds there becomes
+    /// the default city and the dialog closes, PlaceAdded() then true. `language` is the data file language
+    /// column the finder searches in ("eng", "deu", ...).
+    void SetPlaceFinder(CPlaceFinder* finder, const QString& language);
+    /// True after the dialog closed because a place was added (the frog fetches new data then).
+    bool PlaceAdded() const { return placeAdded_; }
+    QPushButton* FindPlaceButton() const { return findButton_; }
+
     CCityWeatherListCtrl* List() const { return list_; }
     CCompletingComboBox* CountryBox() const { return countryBox_; }
 
@@ -62,6 +71,7 @@ signals:
 private:
     class FillModality;
 
+    void OnFindPlace();
     void OnInitDialog();
     void InsertRecordRow(int row, int record, int defaultCity);
     void RefreshDefaultCityButton(int row);
@@ -89,5 +99,9 @@ private:
     CCityWeatherListCtrl* list_;       // 1005
     QPushButton* defaultButton_;       // 1030
     QPushButton* closeButton_;         // 1
+    QPushButton* findButton_;          // "Find a place...", shown with a finder
+    CPlaceFinder* finder_ = nullptr;
+    QString finderLanguage_;
+    bool placeAdded_ = false;
     QLabel* dateText_;                 // 1027
 };

@@ -21,6 +21,7 @@
 
 #include "citywx/city_weather_list_ctrl.h"
 #include "citywx/completing_combo_box.h"
+#include "citywx/place_finder.h"
 #include "settings/settings_catalogue.h"
 #include "tests/citywx/city_data.h"
 #include "tests/citywx/sample_cities.h"
@@ -56,6 +57,7 @@ protected:
     // Opens the dialog (as exec() would, without blocking) and makes it the active window.
     void Open() {
         dialog_ = std::make_unique<CStaedteWetterDlg>(frog_.get(), &store_);
+        if (finder_) dialog_->SetPlaceFinder(finder_.get(), QStringLiteral("eng"));
         QObject::connect(
             dialog_.get(), &CStaedteWetterDlg::ShowCityRequested, dialog_.get(),
             [this](int id) { previews_.push_back(id); }, Qt::DirectConnection);
@@ -63,6 +65,14 @@ protected:
         QApplication::setActiveWindow(dialog_.get());
         list_ = dialog_->List();
     }
+
+    // A place finder that answers nothing unless the test emits its signals.
+    class SilentFinder final : public CPlaceFinder {
+    public:
+        void Search(const QString&, const QString&) override {}
+        void Add(qint64) override {}
+    };
+    std::unique_ptr<SilentFinder> finder_;
 
     template <typename T>
     T* Child(const char* id) const {
@@ -401,6 +411,22 @@ TEST_F(CityDialogTest, WithoutRecordsNothingIsFilledOrPreviewed) {
     EXPECT_EQ(settings::ReadInt(settings::kProgressX), -1);  // no progress window
 }
 
+TEST_F(CityDialogTest, APlaceAddedThroughTheSearchBecomesTheDefaultCityAndClosesTheDialog) {
+    Open();
+    EXPECT_FALSE(dialog_->FindPlaceButton()->isVisible()) << "no finder, no search";
+    dialog_.reset();
+    finder_ = std::make_unique<SilentFinder>();
+    Open();
+    ASSERT_TRUE(dialog_->FindPlaceButton()->isVisible());
+    // The search box runs modally: the place is added while it is open.
+    QTimer::singleShot(0, finder_.get(), [this] { emit finder_->Added(314159); });
+    dialog_->FindPlaceButton()->click();
+    EXPECT_EQ(settings::ReadInt(settings::kDefaultCity), 314159);
+    EXPECT_TRUE(dialog_->PlaceAdded());
+    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog_->isVisible());
+}
+
 TEST_F(CityDialogTest, ADefaultCityMissingFromTheDataMarksNoRow) {
     settings::WriteInt(settings::kDefaultCity, 999);
     Open();
@@ -420,9 +446,11 @@ TEST_F(CityDialogTest, TextsFitInEveryLanguage) {
     } languages[] = {{1, "de", "Berlin als Standardstadt"},
                      {2, "en", "Berlin as default city"},
                      {8, "pl", "Berlin jako miasto standardowe"}};
+    finder_ = std::make_unique<SilentFinder>();  // "Find a place..." shows, and must fit too
     for (const Language& language : languages) {
         settings::WriteInt(settings::kLanguage, language.id);
         Open();
+        ASSERT_TRUE(dialog_->FindPlaceButton()->isVisible());
         dialog_->resize(dialog_->size());  // the size it opened with
         QApplication::processEvents();
         EXPECT_EQ(Child<QPushButton>("1030")->text(), language.button);
