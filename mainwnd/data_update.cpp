@@ -46,12 +46,14 @@ void CDataUpdate::ApplyAutomaticUpdate() {
     }
 }
 
-std::string CDataUpdate::DataFileAddress(int language) {
+std::string CDataUpdate::DataFolderAddress() {
     std::string base = settings::ReadText(settings::kServerBaseUrl);
     if (base.empty()) base = build_config::kDataServerUrl;
     if (base.back() != '/') base += '/';
-    return base + CTranslator::DataFileName(language);
+    return base;
 }
+
+std::string CDataUpdate::DataFileAddress(int language) { return DataFolderAddress() + CTranslator::DataFileName(language); }
 
 bool CDataUpdate::StartDownload(bool quiet) {
     if (m_bTransferRunning) return false;
