@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +32,7 @@ using dataserver_test::ServerProcess;
 class SilentServer {
 public:
     SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -41,11 +42,26 @@ public:
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
     }
-    ~SilentServer() { ::close(fd_); }
+    ~SilentServer() {
+        if (client_ >= 0) ::close(client_);
+        ::close(fd_);
+    }
     int Port() const { return port_; }
+
+    /// Whether a client has connected (it is then waiting for an answer that never comes).
+    bool Connected() {
+        if (client_ < 0) client_ = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK);
+        return client_ >= 0;
+    }
+    /// Whether the connected client has closed its end.
+    bool ClientGone() {
+        char byte;
+        return client_ >= 0 && ::recv(client_, &byte, 1, 0) == 0;
+    }
 
 private:
     int fd_ = -1;
+    int client_ = -1;
     int port_ = 0;
 };
 
@@ -76,7 +92,7 @@ protected:
     }
 
     static bool WaitForTheEnd(CQuendrikDlg& frog, int ms = 15000) {
-        return QTest::qWaitFor([&] { return !frog.m_bTransferRunning; }, ms);
+        return QTest::qWaitFor([&] { return !frog.DataUpdate().m_bTransferRunning; }, ms);
     }
 
     static QString CacheFile(int language) {
@@ -93,7 +109,7 @@ TEST_F(DownloadTest, GetNewDataFetchesCachesAndShowsTheDefaultCity) {
     CQuendrikDlg frog(nullptr, Options());
     EXPECT_FALSE(frog.m_bHaveData);
     frog.OnCommand(CQuendrikDlg::kCmdGetNewData);
-    EXPECT_TRUE(frog.m_bTransferRunning);
+    EXPECT_TRUE(frog.DataUpdate().m_bTransferRunning);
     EXPECT_EQ(frog.Stage().CurrentSceneId(), 36);
     frog.OnCommand(CQuendrikDlg::kCmdGetNewData);  // a second one while the first runs: nothing
     ASSERT_TRUE(WaitForTheEnd(frog));
@@ -216,14 +232,16 @@ TEST_F(DownloadTest, ClosingDuringADownloadEndsAtOnceWithoutABoxOrACache) {
     options.transferTimings.stallTimeout = std::chrono::milliseconds(60000);
     auto frog = std::make_unique<CQuendrikDlg>(nullptr, options);
     frog->OnCommand(CQuendrikDlg::kCmdGetNewData);
-    QTest::qWait(200);
-    ASSERT_TRUE(frog->m_bTransferRunning);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.Connected(); }, 30000)) << "the request is out";
+    ASSERT_TRUE(frog->DataUpdate().m_bTransferRunning);
     QElapsedTimer clock;
     clock.start();
     frog->OnCommand(CQuendrikDlg::kCmdCancel);
     frog.reset();
     EXPECT_LT(clock.elapsed(), 1000);
-    QTest::qWait(300);
+    // The worker lets go of its connection as it ends; a box it might still show would come by then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.ClientGone(); }, 30000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(boxes_.Shown().empty());
     EXPECT_FALSE(QFileInfo::exists(CacheFile(1)));
 }
@@ -235,15 +253,80 @@ TEST_F(DownloadTest, ABackgroundCheckFetchesStaleDataQuietlyAndReportsAFailureOn
     CQuendrikDlg::Options options = Options();
     options.updateDelayMs = 3600000;
     options.freshnessCheckPeriod = std::chrono::milliseconds(50);
+    options.transferTimings.connectBackoff =
+        std::chrono::milliseconds(5);  // before the refused connect's retry
     CQuendrikDlg frog(nullptr, options);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes_.Count() >= 1; }, 15000));
-    QTest::qWait(500);  // several further checks fail meanwhile
+    int checks = 0;
+    QObject::connect(&frog.DataUpdate(), &CDataUpdate::DownloadFinished, [&] { ++checks; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks >= 4; }, 30000)) << "several checks fail";
     EXPECT_EQ(boxes_.Count(), 1u);
     EXPECT_TRUE(boxes_.Shown()[0].text.startsWith("Error http://127.0.0.1:1/plimbo/"));
     // Once the checks stop, the fetching scene does not stay on screen.
     frog.FreshnessTimer().stop();
     ASSERT_TRUE(WaitForTheEnd(frog));
     EXPECT_EQ(frog.Stage().CurrentSceneId(), 35);
+}
+
+// A data server that is not running (nothing listens on its port): the automatic update after the start
+// fails with one error box, the cached data stays on screen and on disk, the hourly checks try again
+// without another box, and the first check after the server has come up fetches the data.
+TEST_F(DownloadTest, AServerThatIsNotRunningGivesOneBoxKeepsTheCacheAndIsTriedAgainHourly) {
+    int port = 0;
+    {
+        SilentServer reserved;  // a free port; closed again, so that nothing listens there
+        port = reserved.Port();
+    }
+    settings::WriteText(settings::kServerBaseUrl, "http://127.0.0.1:" + std::to_string(port) + "/plimbo/");
+    settings::WriteFlag(settings::kDontConnect2Net, false);
+    const std::string cached =
+        "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0"
+        "C=@3@ t\xB0"
+        "F=@37@ "
+        "vd=@01.01.2000@</Dedaro>\r\n";
+    CCachedDataFile file;
+    ASSERT_TRUE(file.WriteText(cached, 1));
+    // Written yesterday: the frog fetches at the start and at every check.
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile stale(CacheFile(1));
+        ASSERT_TRUE(stale.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(stale.setFileTime(yesterday, QFileDevice::FileModificationTime));
+    }
+    const QByteArray before = [] {
+        QFile f(CacheFile(1));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+
+    CQuendrikDlg::Options options = Options();
+    options.updateDelayMs = 20;
+    options.freshnessCheckPeriod = std::chrono::milliseconds(50);
+    options.transferTimings.connectBackoff =
+        std::chrono::milliseconds(5);  // before the refused connect's retry
+    CQuendrikDlg frog(nullptr, options);
+    ASSERT_TRUE(frog.m_bHaveData);
+    int attempts = 0;
+    QObject::connect(&frog.DataUpdate(), &CDataUpdate::DownloadFinished, [&] { ++attempts; });
+    // The update after the start and several hourly checks fail.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts >= 3; }, 30000)) << attempts << " attempts";
+    ASSERT_TRUE(WaitForTheEnd(frog, 30000));
+    EXPECT_EQ(boxes_.Count(), 1u);
+    EXPECT_TRUE(boxes_.Shown()[0].text.startsWith(QString("Error http://127.0.0.1:%1/plimbo/").arg(port)));
+    EXPECT_TRUE(frog.m_bHaveData);
+    EXPECT_EQ(frog.Stage().Thermometer().ValueText(), "3");
+    {
+        QFile after(CacheFile(1));
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before);
+    }
+
+    // The server comes up on its port: the next check fetches, still without a box.
+    ASSERT_TRUE(server_.Start({"--port", std::to_string(port), "--source", "sample"}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return frog.CachedFile().IsFresh() && !frog.DataUpdate().m_bTransferRunning; }, 30000));
+    EXPECT_TRUE(frog.m_bHaveData);
+    EXPECT_GT(frog.DataStore().GetCount(), 300);
+    EXPECT_EQ(boxes_.Count(), 1u);
 }
 
 }  // namespace

@@ -26,8 +26,11 @@ void XButton(bool press, int button = 1);
 /// The top-left corner of window `xid` on the root as the server has it now ((-1, -1) when unknown).
 QPoint XRootPosition(unsigned long xid);
 
-/// Waits until the server has handled every request sent so far.
+/// Waits until the server has handled every request sent so far on the tests' own connection.
 void XSyncServer();
+/// Waits until the server has handled every request the Qt application's connection sent so far: what Qt
+/// painted and what a direct blit put there (the tests' own connection knows nothing of those).
+void XSyncApplication();
 
 /// Runs openbox on the private display for the lifetime of the object (waits until it manages windows).
 class WindowManager {
