@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "build_config.h"
+#include "dataserver/data_server.h"
 #include "dataserver/live_refresh.h"
 #include "dataserver/server_account.h"
 
@@ -157,6 +158,9 @@ OptionsResult ParseServerOptions(std::span<const std::string_view> args) {
         } else if (name == "--version") {
             if (!flag()) return result;
             result.options.showVersion = true;
+        } else if (name == "--access-log") {
+            if (!flag()) return result;
+            result.options.accessLog = true;
         } else if (name == "--port") {
             const auto text = takeValue();
             if (!text) return result;
@@ -297,6 +301,8 @@ std::string UsageText() {
     text += "  --write-sample DIR   write the ten data files of the bundled sample to DIR and exit\n";
     text += "  --account-file FILE  require HTTP Basic authentication with the account in FILE, one line\n";
     text += "                       \"user:password\"; FILE must not be readable by group or others\n";
+    text += "  --access-log         log one line per answered request (for debugging; a service logs only\n";
+    text += "                       its start, failures and a summary of refused requests)\n";
     text += "  -h, --help           show this text and exit\n";
     text += "      --version        show the version and exit\n";
     text += "\n";
@@ -328,6 +334,10 @@ std::string UsageText() {
     text += "\n";
     text += "Without an account the data files are served to anyone. The account is never taken from the\n";
     text += "command line, where other users of the machine can read it.\n";
+    text += "\n";
+    text += "Started by systemd with a listening socket (socket activation), it serves that socket instead\n";
+    text += "of --port.\n";
+    text += LimitsText();
     text += "\n";
     text += "Exit status: 0 after SIGINT or SIGTERM (or --write-sample, --help), 1 when the server cannot\n";
     text += "run, 2 for a command-line error.\n";
