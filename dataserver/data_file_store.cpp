@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -68,13 +68,13 @@ std::optional<std::chrono::system_clock::time_point> DirectoryDataFiles::LastRep
 
 namespace {
 
-// A name of its own for every temporary file: the process id and a counter, so that two servers (or two
-// writers in one) on one folder never write into or rename each other's files.
+// A name of its own for every temporary file: the process id, so that two servers on one folder never write
+// into or rename each other's files (within one process, writers take turns: WriteDataFiles holds a lock).
 std::string TemporaryName(std::string_view name) {
-    static std::atomic<unsigned> counter{0};
-    return "." + std::string(name) + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) +
-           ".new";
+    return "." + std::string(name) + "." + std::to_string(getpid()) + ".new";
 }
+
+std::mutex writeMutex;
 
 // Renames `from` to `to`; with `replace` off an existing `to` is kept (false with EEXIST in errno).
 bool RenameFile(const std::string& from, const std::string& to, bool replace) {
@@ -92,6 +92,7 @@ bool RenameFile(const std::string& from, const std::string& to, bool replace) {
 bool WriteDataFiles(const std::string& directory, const DataFiles& files, bool replaceExisting, int& written,
                     std::string& error) {
     namespace fs = std::filesystem;
+    const std::lock_guard<std::mutex> lock(writeMutex);
     written = 0;
     std::error_code ec;
     fs::create_directories(directory, ec);
@@ -111,8 +112,7 @@ bool WriteDataFiles(const std::string& directory, const DataFiles& files, bool r
         const std::string target = directory + "/" + name;
         if (!replaceExisting && fs::exists(target, ec)) continue;
         const std::string temporary = directory + "/" + TemporaryName(name);
-        // "x": created here and now, never a file (or a link) that was there before.
-        std::FILE* out = std::fopen(temporary.c_str(), "wbx");
+        std::FILE* out = std::fopen(temporary.c_str(), "wb");
         if (!out) {
             error = "cannot write " + temporary + ": " + std::strerror(errno);
             removeTemporaries(0);

@@ -110,15 +110,15 @@ std::string Count(std::size_t n, std::string_view one, std::string_view many) {
 }  // namespace
 
 std::string LimitsText() {
-    const auto mib = [](std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; };
     std::string text;
-    text += "Limits: at most " + std::to_string(kMaxConnections) + " connections, " +
-            std::to_string(kMaxConnectionsPerAddress) + " from one address; a request's line and\n";
-    text += "headers fit in " + std::to_string(kConnectionMemoryBytes / 1024) +
-            " KiB and carry no body (413); a request must have arrived whole within " +
-            std::to_string(kRequestDeadline.count() / 1000) + " s,\n";
+    text += "Limits: at most " + std::to_string(kMaxConnections) + " connections (" +
+            std::to_string(kMaxConnectionsPerAddress) + " from one address), each with " +
+            std::to_string(kConnectionMemoryBytes / 1024) + " KiB for its\n";
+    text += "request line and headers; no request body (413); a request must arrive whole within " +
+            std::to_string(kRequestDeadline.count() / 1000) + " s;\n";
     text += "a connection idle for " + std::to_string(kIdleTimeout.count()) +
-            " s is closed. Memory: the whole process stays below " + mib(kProcessMemoryCapBytes) + ".\n";
+            " s is closed. Memory: the whole process stays below " +
+            std::to_string(kProcessMemoryCapBytes / (1024 * 1024)) + " MiB.\n";
     return text;
 }
 
@@ -462,15 +462,20 @@ struct DataServer::State {
         const auto perAddressBackstop =
             static_cast<unsigned>(config.limits.maxConnectionsPerAddress + kServerThreads);
         const auto idle = static_cast<unsigned>(std::max<long long>(1, config.limits.idleTimeout.count()));
+        // A pool only for more than one thread (the library warns about a pool of one).
+        MHD_OptionItem pool[] = {
+            {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(kServerThreads), nullptr},
+            {MHD_OPTION_END, 0, nullptr}};
+        if (kServerThreads <= 1) pool[0] = pool[1];
         const int fd = socket.Release();  // the library closes it when it stops, also when it fails to start
         daemon = MHD_start_daemon(
             MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG, 0, &State::Admit, this, &State::Access, this,
             MHD_OPTION_EXTERNAL_LOGGER, &State::LibraryLog, this, MHD_OPTION_LISTEN_SOCKET,
-            static_cast<MHD_socket>(fd), MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(kServerThreads),
-            MHD_OPTION_CONNECTION_LIMIT, backstop, MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddressBackstop,
-            MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(kConnectionMemoryBytes),
-            MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_NOTIFY_COMPLETED, &State::RequestCompleted, this,
-            MHD_OPTION_NOTIFY_CONNECTION, &State::ConnectionChanged, this, MHD_OPTION_END);
+            static_cast<MHD_socket>(fd), MHD_OPTION_ARRAY, pool, MHD_OPTION_CONNECTION_LIMIT, backstop,
+            MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddressBackstop, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+            static_cast<size_t>(kConnectionMemoryBytes), MHD_OPTION_CONNECTION_TIMEOUT, idle,
+            MHD_OPTION_NOTIFY_COMPLETED, &State::RequestCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
+            &State::ConnectionChanged, this, MHD_OPTION_END);
         if (!daemon) {
             error = "cannot start serving on " + host + ":" + std::to_string(port);
             return false;

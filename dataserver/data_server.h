@@ -1,9 +1,10 @@
 // The HTTP side of the data server: answers GET and HEAD with the data files below the base path (behind
 // HTTP Basic authentication when an account is configured), the product page at "/", 404 for every other
-// path and 405 for every other method. An event-driven server (libmicrohttpd: a small pool of epoll threads)
-// with every resource bounded: connections in all and per address, memory per connection, the time a
+// path and 405 for every other method. An event-driven server (libmicrohttpd: one epoll thread) with every
+// resource bounded: connections in all and per address, memory per connection, the time a
 // request may take to arrive, idle connections, and no request body is ever read. Owned by main() (or a
-// test); Listen and Run on one thread, Stop from any thread; the answers are made on the pool's threads.
+// test); Listen and Run on one thread, Stop from any thread; the answers are made on the server's thread,
+// the request deadline is kept by a watchdog thread.
 #pragma once
 
 #include <chrono>
@@ -25,8 +26,12 @@ inline constexpr std::string_view kRealm = "Plimbo weather data";
 /// The content type of the data files (the program accepts any type that contains "text").
 inline constexpr std::string_view kDataContentType = "text/plain; charset=windows-1252";
 
-/// Threads that serve the connections (each runs its own epoll loop).
-inline constexpr unsigned kServerThreads = 4;
+/// Threads that serve the connections, each an epoll loop. Measured (bench/dataserver/http_bench.sh, ab -c
+/// 200 without keep-alive on loopback): one thread answers about 20 000 requests/s, two 15 000, four 12 000,
+/// eight 8 000: every thread wakes for each new connection on the shared listening socket, and they contend
+/// for it and for the connection table. An answer is a copy from memory (or a read of a cached file), never a
+/// wait.
+inline constexpr unsigned kServerThreads = 1;
 /// Open connections in all; the next one is closed at once.
 inline constexpr std::size_t kMaxConnections = 4096;
 /// Open connections from one client address. On loopback every local user shares 127.0.0.1, so this is
