@@ -259,7 +259,10 @@ TEST_F(DataServerLimits, ConnectionLimitRefusesTheNextConnection) {
 }
 
 TEST_F(DataServerLimits, HalfClosedRequestIsAnswered) {
-    Start({});
+    // The answer comes at once; a kept-alive connection then closes at the idle limit, shortened here.
+    ServerLimits limits;
+    limits.idleTimeout = 1s;
+    Start(limits);
     for (const char* request : {"GET /plimbo/plimbo_eng.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
                                 "GET /plimbo/plimbo_eng.txt HTTP/1.1\r\nHost: x\r\n\r\n",
                                 "GET /plimbo/plimbo_eng.txt HTTP/1.0\r\n\r\n"}) {
