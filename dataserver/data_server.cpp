@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "dataserver/connection_table.h"
 #include "dataserver/live_refresh.h"
 #include "dataserver/product_page.h"
 
@@ -83,24 +84,16 @@ constexpr std::string_view kMethodBody = "Method not allowed: this server answer
 constexpr std::string_view kAccountBody = "The weather data needs an account.\n";
 constexpr std::string_view kBodyRefusedBody = "A request to this server carries no body.\n";
 
-// One open connection: when its next request began to be due, and whether one is being answered.
-struct Connection {
-    int fd = -1;
-    std::string address;
-    Clock::time_point ready;
-    bool waiting = true;  // no request is being answered: the deadline runs
-    bool cut = false;     // cut off at the deadline, closing
-};
-
 // Refused requests since the last summary.
 struct Refusals {
     std::size_t overTotal = 0;
     std::size_t overAddress = 0;
+    std::size_t evicted = 0;  // waiting ones cut to make room for a new connection at a limit
     std::size_t tooSlow = 0;
     std::size_t withBody = 0;
     std::size_t errors = 0;  // what the HTTP library reports: malformed requests, broken connections
     std::string lastError;
-    bool Any() const { return overTotal || overAddress || tooSlow || withBody || errors; }
+    bool Any() const { return overTotal || overAddress || evicted || tooSlow || withBody || errors; }
 };
 
 std::string Count(std::size_t n, std::string_view one, std::string_view many) {
@@ -147,10 +140,9 @@ struct DataServer::State {
     std::unordered_map<std::string_view, DataAnswer> answers;  // guarded by answersMutex
 
     mutable std::mutex connectionsMutex;
-    std::unordered_map<MHD_Connection*, Connection> connections;  // guarded by connectionsMutex
-    std::unordered_map<std::string, std::size_t> perAddress;      // guarded by connectionsMutex
-    Refusals refusals;                                            // guarded by connectionsMutex
-    Clock::time_point lastSummary;                                // guarded by connectionsMutex
+    std::unique_ptr<ConnectionTable> table;  // guarded by connectionsMutex; made at Listen
+    Refusals refusals;                       // guarded by connectionsMutex
+    Clock::time_point lastSummary;           // guarded by connectionsMutex
 
     std::mutex logMutex;
 
@@ -172,53 +164,51 @@ struct DataServer::State {
         auto* self = static_cast<State*>(cls);
         const std::string key = AddressText(address);
         const std::lock_guard<std::mutex> lock(self->connectionsMutex);
-        if (self->connections.size() >= self->maxConnections) {
-            ++self->refusals.overTotal;
-            return MHD_NO;
+        int victim = -1;
+        switch (self->table->Admit(key, Clock::now(), victim)) {
+            case ConnectionTable::Admission::kAdmitted:
+                return MHD_YES;
+            case ConnectionTable::Admission::kAdmittedInPlaceOfAWaitingOne:
+                // Under the lock: the library closes a descriptor only after telling ConnectionChanged.
+                if (victim >= 0) shutdown(victim, SHUT_RDWR);
+                ++self->refusals.evicted;
+                return MHD_YES;
+            case ConnectionTable::Admission::kOverTotal:
+                ++self->refusals.overTotal;
+                return MHD_NO;
+            case ConnectionTable::Admission::kOverAddress:
+                ++self->refusals.overAddress;
+                return MHD_NO;
         }
-        const auto found = self->perAddress.find(key);
-        if (found != self->perAddress.end() &&
-            found->second >= self->config.limits.maxConnectionsPerAddress) {
-            ++self->refusals.overAddress;
-            return MHD_NO;
-        }
-        return MHD_YES;
+        return MHD_NO;
     }
 
     static void ConnectionChanged(void* cls, MHD_Connection* connection, void**,
                                   MHD_ConnectionNotificationCode code) {
         auto* self = static_cast<State*>(cls);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            Connection entry;
+            int fd = -1;
+            std::string address;
             if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
-                entry.fd = info->connect_fd;
+                fd = info->connect_fd;
             }
             if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
-                entry.address = AddressText(info->client_addr);
+                address = AddressText(info->client_addr);
             }
-            entry.ready = Clock::now();
             const std::lock_guard<std::mutex> lock(self->connectionsMutex);
-            ++self->perAddress[entry.address];
-            self->connections.emplace(connection, std::move(entry));
+            self->table->Opened(connection, fd, std::move(address), Clock::now());
             return;
         }
-        // Closed: the library closes the descriptor only after this returns, so the watchdog (which cuts
-        // connections under the same lock) never touches a descriptor that is gone or reused.
+        // Closed: the library closes the descriptor only after this returns, so nothing that cuts
+        // connections under the same lock ever touches a descriptor that is gone or reused.
         const std::lock_guard<std::mutex> lock(self->connectionsMutex);
-        const auto found = self->connections.find(connection);
-        if (found == self->connections.end()) return;
-        const auto count = self->perAddress.find(found->second.address);
-        if (count != self->perAddress.end() && --count->second == 0) self->perAddress.erase(count);
-        self->connections.erase(found);
+        self->table->Closed(connection);
     }
 
     static void RequestCompleted(void* cls, MHD_Connection* connection, void**, MHD_RequestTerminationCode) {
         auto* self = static_cast<State*>(cls);
         const std::lock_guard<std::mutex> lock(self->connectionsMutex);
-        const auto found = self->connections.find(connection);
-        if (found == self->connections.end()) return;
-        found->second.waiting = true;
-        found->second.ready = Clock::now();
+        self->table->RequestEnded(connection, Clock::now());
     }
 
     static void LibraryLog(void* cls, const char* format, va_list arguments) {
@@ -249,8 +239,7 @@ struct DataServer::State {
             *requestContext = self;
             {
                 const std::lock_guard<std::mutex> lock(self->connectionsMutex);
-                const auto found = self->connections.find(connection);
-                if (found != self->connections.end()) found->second.waiting = false;
+                self->table->RequestBegan(connection);
             }
             status = self->Refuse(connection, method);
             if (status < 0) return MHD_YES;  // nothing to refuse: answered on the next call
@@ -349,15 +338,14 @@ struct DataServer::State {
     }
 
     void CutSlowRequests(std::chrono::milliseconds deadline) {
-        const auto now = Clock::now();
+        std::vector<int> overdue;
         const std::lock_guard<std::mutex> lock(connectionsMutex);
-        for (auto& [handle, connection] : connections) {
-            if (!connection.waiting || connection.cut || now - connection.ready < deadline) continue;
-            // The library sees the end of the stream and closes the connection on its own thread.
-            if (connection.fd >= 0) shutdown(connection.fd, SHUT_RDWR);
-            connection.cut = true;
-            ++refusals.tooSlow;
+        table->CutOverdue(Clock::now(), deadline, overdue);
+        // The library sees the end of the stream and closes each connection on its own thread.
+        for (const int fd : overdue) {
+            if (fd >= 0) shutdown(fd, SHUT_RDWR);
         }
+        refusals.tooSlow += overdue.size();
     }
 
     void SummariseRefusals(bool final) {
@@ -379,6 +367,10 @@ struct DataServer::State {
                 parts.push_back(Count(refusals.overAddress, "connection", "connections") +
                                 " over the limit of " + std::to_string(limits.maxConnectionsPerAddress) +
                                 " per address");
+            }
+            if (refusals.evicted) {
+                parts.push_back(Count(refusals.evicted, "waiting connection", "waiting connections") +
+                                " closed to make room at a limit");
             }
             if (refusals.tooSlow) {
                 parts.push_back(Count(refusals.tooSlow, "request", "requests") + " not complete within " +
@@ -455,6 +447,11 @@ struct DataServer::State {
         MHD_add_response_header(bodyRefused.get(), "Connection", "close");
 
         FitDescriptorLimit();
+        ConnectionTable::Limits tableLimits;
+        tableLimits.total = maxConnections;
+        tableLimits.perAddress = config.limits.maxConnectionsPerAddress;
+        tableLimits.evictionGrace = config.limits.evictionGrace;
+        table = std::make_unique<ConnectionTable>(tableLimits);
         lastSummary = Clock::now();
         // The library's own limits stand behind ours (Admit): it splits its connection limit among the
         // threads, so it gets room for an uneven share.
@@ -545,7 +542,7 @@ std::string DataServer::BaseUrl() const {
 
 std::size_t DataServer::OpenConnections() const {
     const std::lock_guard<std::mutex> lock(state_->connectionsMutex);
-    return state_->connections.size();
+    return state_->table ? state_->table->Open() : 0;
 }
 
 }  // namespace dataserver

@@ -32,7 +32,7 @@ inline constexpr std::string_view kDataContentType = "text/plain; charset=window
 /// for it and for the connection table. An answer is a copy from memory (or a read of a cached file), never a
 /// wait.
 inline constexpr unsigned kServerThreads = 1;
-/// Open connections in all; the next one is closed at once.
+/// Open connections in all; beyond them a new one is closed at once (unless one waiting makes room, below).
 inline constexpr std::size_t kMaxConnections = 4096;
 /// Open connections from one client address. On loopback every local user shares 127.0.0.1, so this is
 /// half of the whole: one address never takes every connection.
@@ -40,6 +40,11 @@ inline constexpr std::size_t kMaxConnectionsPerAddress = kMaxConnections / 2;
 /// Memory of one connection: its request line and headers, and the headers of its answer. A request head
 /// that does not fit is answered 431 (or 414 for the request line).
 inline constexpr std::size_t kConnectionMemoryBytes = 16 * 1024;
+/// At a limit, the connection that has waited longest for its request (of the same address, or of all) is
+/// closed to make room for a new one, once it has waited this long: a flood of idle or trickling connections
+/// from one address (on loopback every local user is 127.0.0.1) never locks good clients out, as a good
+/// client sends its request at once.
+inline constexpr std::chrono::milliseconds kEvictionGrace{1000};
 /// From the moment a connection is open (or has had its last answer), its next request must have arrived
 /// whole within this time; slower ones are cut off, however steadily their bytes trickle in.
 inline constexpr std::chrono::milliseconds kRequestDeadline{5000};
@@ -55,6 +60,7 @@ inline constexpr std::size_t kProcessMemoryCapBytes = 128 * 1024 * 1024;
 struct ServerLimits {
     std::size_t maxConnections = kMaxConnections;
     std::size_t maxConnectionsPerAddress = kMaxConnectionsPerAddress;
+    std::chrono::milliseconds evictionGrace = kEvictionGrace;
     std::chrono::milliseconds requestDeadline = kRequestDeadline;
     std::chrono::seconds idleTimeout = kIdleTimeout;
     std::chrono::milliseconds refusalSummaryPeriod = kRefusalSummaryPeriod;

@@ -217,6 +217,7 @@ TEST_F(DataServerLimits, PerAddressLimitRefusesTheNextConnectionOfThatAddressOnl
     ServerLimits limits;
     limits.maxConnections = 8;
     limits.maxConnectionsPerAddress = 3;
+    limits.evictionGrace = 60s;  // none of the held ones makes room
     Start(limits);
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawConnection>(port_));
@@ -240,6 +241,7 @@ TEST_F(DataServerLimits, PerAddressLimitRefusesTheNextConnectionOfThatAddressOnl
 TEST_F(DataServerLimits, ConnectionLimitRefusesTheNextConnection) {
     ServerLimits limits;
     limits.maxConnections = 4;
+    limits.evictionGrace = 60s;
     Start(limits);
     std::vector<std::unique_ptr<RawConnection>> held;
     for (const char* from : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
@@ -256,6 +258,27 @@ TEST_F(DataServerLimits, ConnectionLimitRefusesTheNextConnection) {
     EXPECT_EQ(GoodRequest("127.0.0.5"), 200);
     StopServer();
     EXPECT_TRUE(LogHas("1 connection over the limit of 4")) << testing::PrintToString(Log());
+}
+
+TEST_F(DataServerLimits, AtTheLimitTheLongestWaitingConnectionMakesRoomForAGoodClient) {
+    ServerLimits limits;
+    limits.maxConnections = 8;
+    limits.maxConnectionsPerAddress = 3;
+    limits.evictionGrace = 200ms;
+    Start(limits);
+    // Three idle connections fill the address's share, as a flood from 127.0.0.1 would.
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawConnection>(port_));
+    ASSERT_TRUE(WaitForConnections(3));
+    std::this_thread::sleep_for(limits.evictionGrace + 50ms);  // the grace is a time: it has to pass
+
+    EXPECT_EQ(GoodRequest(), 200);
+    bool closed = false;
+    EXPECT_EQ(idle.front()->ReadUntilClosed(closed), "");
+    EXPECT_TRUE(closed) << "the oldest idle connection made room";
+    StopServer();
+    EXPECT_TRUE(LogHas("1 waiting connection closed to make room at a limit"))
+        << testing::PrintToString(Log());
 }
 
 TEST_F(DataServerLimits, HalfClosedRequestIsAnswered) {

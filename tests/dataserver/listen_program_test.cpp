@@ -44,7 +44,8 @@ int LoopbackSocket(bool listening, int& port) {
 }
 
 // The program started the way systemd starts a socket-activated service: `passed` at descriptor 3 (and
-// the ones after it, up to `count`), LISTEN_FDS=`count` and LISTEN_PID its own process id (or `foreignPid` when that is not 0).
+// the ones after it, up to `count`), LISTEN_FDS=`count` and LISTEN_PID its own process id (or `foreignPid`
+// when that is not 0).
 struct Activated {
     pid_t pid = -1;
     int out = -1;
