@@ -105,12 +105,13 @@ std::string Count(std::size_t n, std::string_view one, std::string_view many) {
 std::string LimitsText() {
     std::string text;
     text += "Limits: at most " + std::to_string(kMaxConnections) + " connections (" +
-            std::to_string(kMaxConnectionsPerAddress) + " from one address), each with " +
-            std::to_string(kConnectionMemoryBytes / 1024) + " KiB for its\n";
-    text += "request line and headers; no request body (413); a request must arrive whole within " +
-            std::to_string(kRequestDeadline.count() / 1000) + " s;\n";
-    text += "a connection idle for " + std::to_string(kIdleTimeout.count()) +
-            " s is closed. Memory: the whole process stays below " +
+            std::to_string(kMaxConnectionsPerAddress) + " from one address); at a limit the one that has\n";
+    text += "waited longest for its request makes room. Each has " +
+            std::to_string(kConnectionMemoryBytes / 1024) + " KiB for its request line and headers; no\n";
+    text += "request body (413); a request must arrive whole within " +
+            std::to_string(kRequestDeadline.count() / 1000) + " s; a connection idle for " +
+            std::to_string(kIdleTimeout.count()) + " s is closed.\n";
+    text += "Memory: the whole process stays below " +
             std::to_string(kProcessMemoryCapBytes / (1024 * 1024)) + " MiB.\n";
     return text;
 }
@@ -453,11 +454,10 @@ struct DataServer::State {
         tableLimits.evictionGrace = config.limits.evictionGrace;
         table = std::make_unique<ConnectionTable>(tableLimits);
         lastSummary = Clock::now();
-        // The library's own limits stand behind ours (Admit): it splits its connection limit among the
-        // threads, so it gets room for an uneven share.
+        // The library's own limits stand behind ours (Admit), with room for the connections that were cut
+        // and are not closed yet (and for an uneven share of threads: it splits its limit among them).
         const auto backstop = static_cast<unsigned>(2 * maxConnections);
-        const auto perAddressBackstop =
-            static_cast<unsigned>(config.limits.maxConnectionsPerAddress + kServerThreads);
+        const auto perAddressBackstop = static_cast<unsigned>(2 * config.limits.maxConnectionsPerAddress);
         const auto idle = static_cast<unsigned>(std::max<long long>(1, config.limits.idleTimeout.count()));
         // A pool only for more than one thread (the library warns about a pool of one).
         MHD_OptionItem pool[] = {

@@ -264,14 +264,13 @@ TEST_F(DataServerLimits, AtTheLimitTheLongestWaitingConnectionMakesRoomForAGoodC
     ServerLimits limits;
     limits.maxConnections = 8;
     limits.maxConnectionsPerAddress = 3;
-    limits.evictionGrace = 200ms;
     Start(limits);
     // Three idle connections fill the address's share, as a flood from 127.0.0.1 would.
     std::vector<std::unique_ptr<RawConnection>> idle;
-    for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawConnection>(port_));
-    ASSERT_TRUE(WaitForConnections(3));
-    std::this_thread::sleep_for(limits.evictionGrace + 50ms);  // the grace is a time: it has to pass
-
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(port_));
+        ASSERT_TRUE(WaitForConnections(idle.size()));  // in this order
+    }
     EXPECT_EQ(GoodRequest(), 200);
     bool closed = false;
     EXPECT_EQ(idle.front()->ReadUntilClosed(closed), "");
@@ -279,6 +278,40 @@ TEST_F(DataServerLimits, AtTheLimitTheLongestWaitingConnectionMakesRoomForAGoodC
     StopServer();
     EXPECT_TRUE(LogHas("1 waiting connection closed to make room at a limit"))
         << testing::PrintToString(Log());
+}
+
+TEST_F(DataServerLimits, GoodClientIsAnsweredWhileAFloodFromItsAddressFillsEveryConnection) {
+    ServerLimits limits;
+    limits.maxConnections = 40;
+    limits.maxConnectionsPerAddress = 20;
+    Start(limits);
+    // Sixty idle connections from 127.0.0.1 (the good client's address too), each opened again as soon as the
+    // server closes it.
+    std::atomic<bool> attacking{true};
+    std::atomic<int> reopened{0};
+    std::thread attacker([&] {
+        std::vector<std::unique_ptr<RawConnection>> flood;
+        for (int i = 0; i < 60; ++i) flood.push_back(std::make_unique<RawConnection>(port_));
+        while (attacking) {
+            for (auto& connection : flood) {
+                bool closed = false;
+                connection->ReadUntilClosed(closed, 1ms);
+                if (closed) {
+                    connection = std::make_unique<RawConnection>(port_);
+                    ++reopened;
+                }
+            }
+        }
+    });
+    ASSERT_TRUE(WaitForConnections(20));  // the address's share is full
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(GoodRequest(), 200) << i;
+    // Each good request took the place of a flood connection, which the flood opened again.
+    for (auto waited = 0ms; reopened < 20 && waited < dataserver_test::kRawLimit; waited += 5ms) {
+        std::this_thread::sleep_for(5ms);
+    }
+    attacking = false;
+    attacker.join();
+    EXPECT_GE(reopened.load(), 20);
 }
 
 TEST_F(DataServerLimits, HalfClosedRequestIsAnswered) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -51,9 +52,10 @@ std::string RawConnection::ReadUntilClosed(bool& closed, std::chrono::millisecon
     closed = false;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (true) {
+        // Polled at least once, also with no time left.
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return text;
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()),
+                     std::chrono::milliseconds(0));
         pollfd p{fd_, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
