@@ -8,6 +8,7 @@
 #                    requests, the longest request
 #   slowloris        200 connections sending a header byte every 10 s, reopened when cut
 #   idle             2000 connections opened and left idle, reopened when closed
+#   idle 5000        the same with 5000: more than one address (127.0.0.1) may hold
 #   body             one GET carrying a 400 MB body
 #   (the three attacks run for BENCH_SECONDS, default 30, while a good client fetches plimbo_eng.txt every
 #   100 ms: its requests, failures (none within 10 s, or no complete 200) and slowest request)
@@ -54,13 +55,14 @@ run_ab() {  # label, ab options...
 
 for binary in ${anchor:+"$anchor"} "$server"; do
     echo "== $binary"
-    for scenario in ab ab-k slowloris idle body; do
+    for scenario in ab ab-k slowloris idle idle5000 body; do
         start_server "$binary"
         case $scenario in
             ab) result=$(run_ab "ab") ;;
             ab-k) result=$(run_ab "ab -k" -k) ;;
             slowloris) result="slowloris 200: $(python3 "$here/flood.py" "$port" slowloris 200 "$seconds")" ;;
             idle) result="idle 2000: $(python3 "$here/flood.py" "$port" idle 2000 "$seconds")" ;;
+            idle5000) result="idle 5000: $(python3 "$here/flood.py" "$port" idle 5000 "$seconds")" ;;
             body) result="body 400 MB: $(python3 "$here/flood.py" "$port" body 400)" ;;
         esac
         stop_server
