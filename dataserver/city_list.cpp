@@ -133,7 +133,49 @@ const std::string& CityList::CityName(std::size_t i, std::string_view language) 
 }
 
 const std::string& CityList::CountryName(std::size_t i, std::string_view language) const {
+    const auto countries = addedCountries_.find(i);
+    if (countries != addedCountries_.end()) {
+        const auto name = countries->second.find(language);
+        if (name != countries->second.end()) return name->second;
+        const std::string& known = sample_.CountryName(cities_[i].country, language);
+        if (!known.empty()) return known;
+        return countries->second.begin()->second;
+    }
     return sample_.CountryName(cities_[i].country, language);
+}
+
+CityList CityList::WithPlaces(const std::vector<AddedPlace>& places, std::vector<int>* skipped) const {
+    CityList list = *this;
+    std::set<int> ids;
+    for (const City& city : list.cities_) ids.insert(city.id);
+    for (const AddedPlace& place : places) {
+        if (!ids.insert(place.id).second) {
+            if (skipped) skipped->push_back(place.id);
+            continue;
+        }
+        City city;
+        city.id = place.id;
+        city.name = place.Name("eng");
+        city.country = place.countryCode;
+        city.latitude = place.latitude;
+        city.longitude = place.longitude;
+        list.addedNames_.emplace(list.cities_.size(), place.names);
+        list.addedCountries_.emplace(list.cities_.size(), place.countries);
+        list.cities_.push_back(std::move(city));
+    }
+    return list;
+}
+
+int CityList::FreeAddedId(std::string_view name, std::string_view country,
+                          const std::vector<int>& alsoTaken) const {
+    std::set<int> taken(alsoTaken.begin(), alsoTaken.end());
+    for (const City& city : cities_) taken.insert(city.id);
+    int id = PreferredAddedCityId(name, country);
+    for (int tries = 0; tries <= kLastAddedCityId - kFirstAddedCityId; ++tries) {
+        if (!taken.count(id)) return id;
+        id = id == kLastAddedCityId ? kFirstAddedCityId : id + 1;
+    }
+    return 0;
 }
 
 }  // namespace dataserver

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dataserver/place_store.h"
 #include "dataserver/sample_data.h"
 
 namespace dataserver {
@@ -35,6 +36,15 @@ public:
     static std::optional<CityList> Build(SampleData sample, std::string_view addedCitiesCsv,
                                          std::string_view fileName, std::string& error);
 
+    /// This list with users' added places after its own cities, each with its own id, names and country
+    /// names. A place whose id another city has already is left out; its id goes into `skipped`.
+    CityList WithPlaces(const std::vector<AddedPlace>& places, std::vector<int>* skipped = nullptr) const;
+    /// The id a new place named `name` in `country` gets: its preferred id (PreferredAddedCityId), else the
+    /// next one above that neither this list nor `alsoTaken` uses. 0 when the range is full.
+    int FreeAddedId(std::string_view name, std::string_view country, const std::vector<int>& alsoTaken) const;
+    /// Whether city i is one of users' added places (which may be removed again).
+    bool IsAddedPlace(std::size_t i) const { return addedCountries_.count(i) != 0; }
+
     /// All cities: the bundled ones in table order, then the added ones in file order.
     std::span<const City> Cities() const { return cities_; }
     std::size_t AddedCount() const { return cities_.size() - sample_.Cities().size(); }
@@ -52,6 +62,8 @@ private:
     std::vector<City> cities_;
     // Names of added cities that a language spells its own way: index into cities_ -> column -> name.
     std::map<std::size_t, std::map<std::string, std::string, std::less<>>> addedNames_;
+    // Country names of users' added places, whose country the sample may not know: index -> column -> name.
+    std::map<std::size_t, std::map<std::string, std::string, std::less<>>> addedCountries_;
 };
 
 }  // namespace dataserver

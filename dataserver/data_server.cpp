@@ -103,17 +103,16 @@ std::string Count(std::size_t n, std::string_view one, std::string_view many) {
 }  // namespace
 
 std::string LimitsText() {
-    std::string text;
-    text += "Limits: at most " + std::to_string(kMaxConnections) + " connections (" +
-            std::to_string(kMaxConnectionsPerAddress) + " from one address); at a limit the one that has\n";
-    text += "waited longest for its request makes room. Each has " +
-            std::to_string(kConnectionMemoryBytes / 1024) + " KiB for its request line and headers; no\n";
-    text += "request body (413); a request must arrive whole within " +
-            std::to_string(kRequestDeadline.count() / 1000) + " s; a connection idle for " +
-            std::to_string(kIdleTimeout.count()) + " s is closed.\n";
-    text += "Memory: the whole process stays below " +
-            std::to_string(kProcessMemoryCapBytes / (1024 * 1024)) + " MiB.\n";
-    return text;
+    return "Limits: at most " + std::to_string(kMaxConnections) + " connections (" +
+           std::to_string(kMaxConnectionsPerAddress) +
+           " from one address); at a limit the one that has waited longest for its request makes room. Each "
+           "has " +
+           std::to_string(kConnectionMemoryBytes / 1024) +
+           " KiB for its request line and headers; no request body (413); a request must arrive whole "
+           "within " +
+           std::to_string(kRequestDeadline.count() / 1000) + " s; a connection idle for " +
+           std::to_string(kIdleTimeout.count()) + " s is closed. Memory: the whole process stays below " +
+           std::to_string(kProcessMemoryCapBytes / (1024 * 1024)) + " MiB.";
 }
 
 struct DataServer::State {

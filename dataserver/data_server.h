@@ -68,7 +68,7 @@ struct ServerLimits {
     std::chrono::milliseconds refusalSummaryPeriod = kRefusalSummaryPeriod;
 };
 
-/// The limits as --help states them.
+/// The limits as --help states them: one paragraph, unwrapped.
 std::string LimitsText();
 
 struct DataServerConfig {

@@ -1,6 +1,6 @@
 // plimbo-dataserver: serves the frog program's weather data files on 127.0.0.1 (see README.md). Prints the
 // address of the data files as its first line on standard output, then logs to standard error until SIGINT
-// or SIGTERM.
+// or SIGTERM. With --generate-only it opens no socket and only writes the files into a folder.
 #include <pthread.h>
 #include <signal.h>
 
@@ -23,6 +23,7 @@
 #include "dataserver/data_server.h"
 #include "dataserver/listen_socket.h"
 #include "dataserver/live_refresher.h"
+#include "dataserver/live_state.h"
 #include "dataserver/sample_data.h"
 #include "dataserver/server_account.h"
 #include "dataserver/server_options.h"
@@ -116,11 +117,67 @@ dataserver::LiveRefresher::Config LiveConfig(const dataserver::ServerOptions& op
     return config;
 }
 
+// What a live server answers from, and what its refresher writes to: the last good files of the state
+// folder, or the bundled sample until the first complete refresh. Nothing when a generator has no folder
+// it can write.
+std::shared_ptr<dataserver::LiveDataStore> MakeLiveStore(const dataserver::ServerOptions& options,
+                                                         const dataserver::DataFiles& sample,
+                                                         dataserver::LiveRefresher::Config& liveConfig) {
+    std::shared_ptr<const dataserver::LiveStateFolder> folder;
+    std::string error;
+    if (!options.dataDir.empty()) {
+        auto candidate = std::make_shared<const dataserver::LiveStateFolder>(options.dataDir);
+        if (candidate->Prepare(error)) {
+            folder = std::move(candidate);
+        } else if (options.generateOnly) {
+            Log(error);
+            return nullptr;
+        } else {
+            Log(error + "; the live files are kept in memory only");
+        }
+    }
+    if (!folder) {
+        Log("serving the bundled sample until the first complete refresh");
+        return std::make_shared<dataserver::LiveDataStore>(sample, nullptr, false);
+    }
+    std::string why;
+    std::optional<dataserver::DataFiles> lastGood = folder->LoadLastGood(why);
+    if (!lastGood) {
+        Log(why + "; serving the bundled sample until the first complete refresh");
+        if (options.generateOnly && !folder->SaveSample(sample, error)) Log(error);
+        return std::make_shared<dataserver::LiveDataStore>(sample, folder, options.generateOnly);
+    }
+    Log("serving the last good live files of " + folder->Directory() + " until the next refresh");
+    // A restart within the period serves what the last refresh wrote and asks the source when the period
+    // is over, so that restarts never make it ask more often.
+    if (const auto last = folder->LastSaved()) {
+        const auto age = std::chrono::system_clock::now() - *last;
+        const auto period = liveConfig.schedule.period;
+        if (age >= std::chrono::system_clock::duration::zero() && age < period) {
+            liveConfig.firstDelay = std::chrono::duration_cast<std::chrono::milliseconds>(period - age);
+        }
+    }
+    return std::make_shared<dataserver::LiveDataStore>(std::move(*lastGood), folder, options.generateOnly);
+}
+
+void LogLiveSource(const dataserver::ServerOptions& options, const dataserver::CityList& cities,
+                   const dataserver::LiveRefresher::Config& config) {
+    const std::size_t count = cities.Cities().size();
+    const std::size_t batches = (count + config.source.batchSize - 1) / config.source.batchSize;
+    Log("live weather from " + options.sourceUrl + " (Open-Meteo.com, CC BY 4.0): " + std::to_string(count) +
+        " cities (" + std::to_string(cities.AddedCount()) + " added) in " + std::to_string(batches) +
+        (batches == 1 ? " request" : " requests") + ", every " +
+        dataserver::DescribeDuration(config.schedule.period) + " and up to " +
+        dataserver::DescribeDuration(config.schedule.jitter) + " more");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const dataserver::OptionsResult parsed = dataserver::ParseServerOptions(args);
+    dataserver::ServerEnvironment environment;
+    if (const char* state = std::getenv("STATE_DIRECTORY")) environment.stateDirectory = state;
+    const dataserver::OptionsResult parsed = dataserver::ParseServerOptions(args, environment);
     if (!parsed.ok) {
         std::fprintf(stderr, "plimbo-dataserver: %s\nTry 'plimbo-dataserver --help' for the options.\n",
                      parsed.error.c_str());
@@ -146,17 +203,19 @@ int main(int argc, char** argv) {
     dataserver::DataFiles files = dataserver::BuildDataFiles(*sample);
 
     if (!options.writeSampleDir.empty()) {
-        int written = 0;
-        if (!dataserver::WriteDataFiles(options.writeSampleDir, files, true, written, error)) {
+        // Written as a generator writes (a web server may be serving the folder), and never taken for live
+        // files afterwards (SaveSample removes a refresh stamp).
+        const dataserver::LiveStateFolder folder(options.writeSampleDir);
+        if (!folder.Prepare(error) || !folder.SaveSample(files, error)) {
             Log(error);
             return kExitRuntimeError;
         }
-        Log("wrote " + std::to_string(written) + " data files to " + options.writeSampleDir);
+        Log("wrote " + std::to_string(files.size()) + " data files to " + options.writeSampleDir);
         return 0;
     }
 
     std::optional<dataserver::ServerAccount> account;
-    if (!LoadAccount(options, account)) return kExitRuntimeError;
+    if (!options.generateOnly && !LoadAccount(options, account)) return kExitRuntimeError;
 
     const bool live = options.source == dataserver::WeatherSource::kOpenMeteo;
     std::shared_ptr<const dataserver::CityList> cities;
@@ -170,7 +229,12 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<dataserver::DataFileSource> source;
     std::shared_ptr<dataserver::DataFileSink> sink;
-    if (options.dataDir.empty()) {
+    if (live) {
+        auto store = MakeLiveStore(options, files, *liveConfig);
+        if (!store) return kExitRuntimeError;
+        source = store;
+        sink = store;
+    } else if (options.dataDir.empty()) {
         auto memory = std::make_shared<dataserver::MemoryDataFiles>(std::move(files));
         source = memory;
         sink = memory;
@@ -187,18 +251,6 @@ int main(int argc, char** argv) {
         auto directory = std::make_shared<dataserver::DirectoryDataFiles>(options.dataDir);
         source = directory;
         sink = directory;
-        if (live && written == 0) {
-            // A restart within the period serves what the last refresh wrote and asks the source when the
-            // period is over, so that restarts never make it ask more often.
-            if (const auto last = directory->LastReplaced()) {
-                const auto age = std::chrono::system_clock::now() - *last;
-                const auto period = liveConfig->schedule.period;
-                if (age >= std::chrono::system_clock::duration::zero() && age < period) {
-                    liveConfig->firstDelay =
-                        std::chrono::duration_cast<std::chrono::milliseconds>(period - age);
-                }
-            }
-        }
     }
 
     // The signals are taken by a thread of their own (sigwait), so they are blocked before any other thread
@@ -210,6 +262,23 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit a write fails (EFBIG) and the refresh says so, instead of ending the server.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    if (options.generateOnly) {
+        Log("writing the " + std::to_string(dataserver::DataFileLanguages().size()) + " data files to " +
+            options.dataDir + " (no socket: a web server serves them)");
+        LogLiveSource(options, *cities, *liveConfig);
+        dataserver::LiveRefresher generator(cities, sink, std::move(*liveConfig));
+        generator.Start();
+        int received = 0;
+        do {
+            sigwait(&signals, &received);
+        } while (received == SIGUSR1);
+        Log(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+        generator.Stop();
+        return 0;
+    }
 
     dataserver::DataServerConfig config;
     config.basePath = options.basePath;
@@ -237,20 +306,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     Log("serving " + std::to_string(dataserver::DataFileLanguages().size()) + " data files at " +
         server.BaseUrl() +
-        (options.dataDir.empty() ? (live ? " from memory" : " from the bundled sample")
-                                 : " from " + options.dataDir) +
+        (live                      ? " from the live source"
+         : options.dataDir.empty() ? " from the bundled sample"
+                                   : " from " + options.dataDir) +
         (needsAccount ? ", account required" : ", without an account") +
         (passed == dataserver::PassedSocketResult::kPassed ? ", on the socket systemd passed" : ""));
 
     std::unique_ptr<dataserver::LiveRefresher> refresher;
     if (liveConfig) {
-        const std::size_t count = cities->Cities().size();
-        const std::size_t batches = (count + liveConfig->source.batchSize - 1) / liveConfig->source.batchSize;
-        Log("live weather from " + options.sourceUrl + " (Open-Meteo.com, CC BY 4.0): " +
-            std::to_string(count) + " cities (" + std::to_string(cities->AddedCount()) + " added) in " +
-            std::to_string(batches) + (batches == 1 ? " request" : " requests") + ", every " +
-            dataserver::DescribeDuration(liveConfig->schedule.period) + " and up to " +
-            dataserver::DescribeDuration(liveConfig->schedule.jitter) + " more");
+        LogLiveSource(options, *cities, *liveConfig);
         refresher = std::make_unique<dataserver::LiveRefresher>(cities, sink, std::move(*liveConfig));
         refresher->Start();
     }

@@ -57,7 +57,9 @@ CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint),
       autoStart_(autoStart),
       options_(options),
-      canvas_(CSceneStage::MakeCanvas()) {
+      canvas_(CSceneStage::MakeCanvas()),
+      m_update(this, {options.updateDelayMs, options.freshnessCheckPeriod, options.transferTimings,
+                      options.httpClient}) {
     schedule_ = std::make_unique<CAnimationSchedule>(
         stage_, canvas_,
         CAnimationSchedule::Hooks{
@@ -66,13 +68,10 @@ CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
             [this] { return isMinimized(); },
         },
         options_.animation, this);
-    m_updateTimer.setSingleShot(true);
-    connect(&m_updateTimer, &QTimer::timeout, this, &CQuendrikDlg::OnUpdateTimer);
-    connect(&m_freshnessTimer, &QTimer::timeout, this, &CQuendrikDlg::OnFreshnessCheck);
-    m_notify = std::make_unique<CTransferNotifyWindow>([this](const CTransferMessage& message) -> intptr_t {
-        if (message.message == UM_TRANSFERDONE) OnTransferDone(message.job);
-        return 0;  // the notifications of the worker are left unhandled
-    });
+    connect(&m_update, &CDataUpdate::UpdateDue, this, &CQuendrikDlg::OnUpdateTimer);
+    connect(&m_update, &CDataUpdate::DownloadStarted, this, &CQuendrikDlg::OnDownloadStarted);
+    connect(&m_update, &CDataUpdate::DownloadEnded, this, &CQuendrikDlg::OnDownloadEnded);
+    connect(&m_update, &CDataUpdate::DownloadFinished, this, &CQuendrikDlg::OnDownloadFinished);
     InitDialog();
 }
 
@@ -173,26 +172,23 @@ void CQuendrikDlg::InitDialog() {
     setWindowTitle(QStringLiteral("Plimbo 1.0"));
     m_popup = new CDataPopup(this);
     m_popup->forwardMouseMove = [this](QPoint point) { OnMouseMove(point); };
-    m_cachedFile.SetMessageOwner(this);
-    if (!settings::ReadFlag(settings::kDontConnect2Net)) {
-        m_updateTimer.start(options_.updateDelayMs);
-        m_freshnessTimer.start(static_cast<int>(options_.freshnessCheckPeriod.count()));
-    }
+    m_update.StartTimers();
     m_bStaleAtStart = LoadCachedData();
     schedule_->ApplyCurrentRegion();
 }
 
 bool CQuendrikDlg::LoadCachedData() {
+    CCachedDataFile& cachedFile = m_update.CachedFile();
     m_bHaveData = false;
-    m_cachedFile.SetLanguage(CTranslator::CurrentLanguage());
-    if (m_cachedFile.Exists()) {
+    cachedFile.SetLanguage(CTranslator::CurrentLanguage());
+    if (cachedFile.Exists()) {
         m_bHaveData = true;
-        m_dataStore.Load(m_cachedFile.ReadText());
+        m_dataStore.Load(cachedFile.ReadText());
         m_dataStore.ConvertCharacters();
         ShowCityData(-1);
         ShowWeatherScene(-1);
     }
-    return !m_cachedFile.IsFresh();
+    return !cachedFile.IsFresh();
 }
 
 void CQuendrikDlg::ShowCityData(int cityId) {
@@ -426,104 +422,39 @@ void CQuendrikDlg::OnAbout() {
     about.exec();
 }
 
+// --- downloads ---
+
 void CQuendrikDlg::OnUpdateTimer() {
-    m_updateTimer.stop();
     if (!m_bHaveData || m_bStaleAtStart) StartDownload();
 }
 
-// --- downloads ---
-
-std::string CQuendrikDlg::DataFileAddress(int language) {
-    std::string base = settings::ReadText(settings::kServerBaseUrl);
-    if (base.empty()) base = build_config::kDataServerUrl;
-    if (base.back() != '/') base += '/';
-    return base + CTranslator::DataFileName(language);
-}
-
-void CQuendrikDlg::StartDownload(bool quiet) {
-    if (m_bTransferRunning) return;
+void CQuendrikDlg::OnDownloadStarted(bool quiet) {
+    // A background check leaves the data it may replace on screen and usable until its text has arrived.
+    if (quiet) return;
     m_bHaveData = false;
-    const int language = CTranslator::CurrentLanguage();
-    m_bTransferRunning = true;
-    if (StartTransferJob(DataFileAddress(language), language, quiet)) {
-        stage_.SelectScene(scene_table::kFetchingScene);
-        schedule_->RequestRender();
-    } else {
-        m_bTransferRunning = false;
-        platform::ShowMessage(this, QStringLiteral("Error in thread file transfer"));
-    }
+    stage_.SelectScene(scene_table::kFetchingScene);
+    schedule_->RequestRender();
 }
 
-bool CQuendrikDlg::StartTransferJob(const std::string& address, int language, bool quiet) {
-    if (m_pWorker) return true;
-    auto job = CreateTransferJob(address, language, ReadTransferSettings(), m_notify->Target());
-    job->m_bQuiet = quiet;
-    // A "successful" reply without a single weather record (a portal's or a proxy's page) fails the job.
-    job->m_fnAcceptText = [](std::string_view text) { return CWeatherDataStore::HasRecords(text); };
-    m_pJob = job;
-    auto worker = CTransferThread::Create(job, platform::DefaultHttpClient(), options_.transferTimings);
-    if (!worker) {
-        platform::ShowMessage(this, QStringLiteral("Cannot Start New Thread"));
-        m_pJob.reset();
-        return false;
-    }
-    m_pWorker = worker;
-    if (!m_pWorker->CreateThread()) {
-        platform::ShowMessage(this, QStringLiteral("Cannot Create New Thread"));
-        m_pWorker.reset();
-        m_pJob.reset();
-        return false;
-    }
-    return true;
+void CQuendrikDlg::OnDownloadEnded(const std::string& text, bool failed, bool quiet) {
+    if (quiet && failed) return;  // what was shown stays
+    m_dataStore.Load(text);
+    m_dataStore.ConvertCharacters();
+    ShowCityData(-1);
+    ShowWeatherScene(-1);
+    m_bHaveData = !failed;
+    if (failed && m_update.CachedFile().Exists()) LoadCachedData();
 }
 
-void CQuendrikDlg::OnTransferDone(const std::shared_ptr<CTransferJob>& job) {
-    bool quietFailure = false;
-    {
-        std::lock_guard lock(m_completionLock);
-        m_bTransferRunning = false;
-        if (m_pWorker && job && job->m_dwThreadID == m_pWorker->ThreadId()) {
-            // Stopped first: nothing below may let the automatic update start a second download.
-            m_updateTimer.stop();
-            m_dataStore.Load(job->m_strText);
-            m_dataStore.ConvertCharacters();
-            ShowCityData(-1);
-            ShowWeatherScene(-1);
-            m_bHaveData = !job->m_bFailed;
-            m_pWorker->CancelTransfer();
-            m_pWorker.reset();
-            if (m_bHaveData) {
-                m_cachedFile.WriteText(job->m_strText, job->m_nLanguage);
-            } else if (m_cachedFile.Exists()) {
-                LoadCachedData();
-            }
-            quietFailure = job->m_bQuiet && job->m_bFailed;
-            if (m_pJob == job) m_pJob.reset();
-        }
-        if (!job || !job->m_bQuiet) QApplication::beep();
-    }
-    if (quietFailure && lastQuietReport_ != QDate::currentDate()) {
-        lastQuietReport_ = QDate::currentDate();
-        platform::ShowMessage(this, QStringLiteral("Error %1").arg(QString::fromStdString(DisplayAddress(job->m_strAddress))),
-                              {}, platform::MessageButtons::Ok, platform::MessageIcon::Error);
-    }
+void CQuendrikDlg::OnDownloadFinished(bool failed, bool quiet) {
+    // The Yes to "fetch new data?" belongs to the user's own download: it ends with it, and a background
+    // check never opens the dialog.
+    if (quiet) return;
+    if (failed) m_bOpenCityAfterDownload = false;
     if (m_bHaveData && m_bOpenCityAfterDownload) {
         m_bOpenCityAfterDownload = false;
         OnCityWeather();
     }
-}
-
-void CQuendrikDlg::OnFreshnessCheck() {
-    if (settings::ReadFlag(settings::kDontConnect2Net) || m_bTransferRunning) return;
-    m_cachedFile.SetLanguage(CTranslator::CurrentLanguage());
-    if (!m_cachedFile.IsFresh()) StartDownload(true);
-}
-
-void CQuendrikDlg::StopTransfer() {
-    if (m_pWorker) m_pWorker->StopForGood();
-    m_pWorker.reset();
-    m_pJob.reset();
-    m_bTransferRunning = false;
 }
 
 void CQuendrikDlg::OnCityWeather() {
@@ -536,13 +467,13 @@ void CQuendrikDlg::OnCityWeather() {
         // The stored default city again: that also ends a preview.
         ShowCityData(-1);
         ShowWeatherScene(-1);
-    } else if (m_bTransferRunning) {
+    } else if (m_update.m_bTransferRunning) {
         platform::ShowMessage(this, t.Translate(QStringLiteral("Plimbo holt gerade Daten...")),
                               t.Translate(QStringLiteral("Information")), platform::MessageButtons::Ok,
                               platform::MessageIcon::Information);
     } else if (AskForNewData()) {
         m_bOpenCityAfterDownload = true;
-        StartDownload();
+        if (!m_update.StartDownload()) m_bOpenCityAfterDownload = false;
     }
 }
 
@@ -554,15 +485,19 @@ void CQuendrikDlg::OnOptions() {
     }
     COptionenPropSheet sheet(*autoStart_, this);
     sheet.setWindowTitle(QStringLiteral("Optionen..."));
+    // Automatic update on or off takes effect when it is applied (Apply, or OK below), not at the next start.
+    connect(sheet.ApplyButton(), &QPushButton::clicked, &m_update, &CDataUpdate::ApplyAutomaticUpdate);
     const int before = CTranslator::CurrentLanguage();
     sheet.DoModal();
+    m_update.ApplyAutomaticUpdate();
     const int after = CTranslator::CurrentLanguage();
     if (after != before) {
         InstallQtTranslations(after);
         SetToolTips();
-        m_cachedFile.SetLanguage(after);
-        if (!m_cachedFile.IsFresh() && AskForNewData()) StartDownload();
-        if (m_cachedFile.Exists()) LoadCachedData();
+        CCachedDataFile& cachedFile = m_update.CachedFile();
+        cachedFile.SetLanguage(after);
+        if (!cachedFile.IsFresh() && AskForNewData()) StartDownload();
+        if (cachedFile.Exists()) LoadCachedData();
     }
     ShowCityData(-1);
 }

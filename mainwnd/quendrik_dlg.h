@@ -1,8 +1,8 @@
 // The frog window: a borderless window of 186 x 333 pixels, shaped to the outline of the frame on show,
 // floating on the desktop (above all others when TopMost). It owns the scene stage and its schedule, the
-// weather data store, the cached data file, the data popup, the hidden product link and the running download,
-// and offers the commands of its picture buttons and context menu. The program lives as long as it runs
-// modally. User-interface thread.
+// weather data store, the data update (mainwnd/data_update.h: the cached data file, the running download and
+// the update timers), the data popup and the hidden product link, and offers the commands of its picture
+// buttons and context menu. The program lives as long as it runs modally. User-interface thread.
 #pragma once
 
 #include <QDate>
@@ -12,16 +12,14 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
-#include <mutex>
 
-#include "settings/auto_start.h"
 #include "app/quendrik_app.h"
 #include "i18n/dialog_translator.h"
+#include "mainwnd/data_update.h"
 #include "platform/x11_blit.h"
 #include "scene/animation_schedule.h"
 #include "scene/scene_stage.h"
-#include "transfer/transfer_thread.h"
-#include "weather/cached_data_file.h"
+#include "settings/auto_start.h"
 #include "weather/weather_data_store.h"
 
 class CAutoStart;
@@ -55,6 +53,8 @@ public:
         std::chrono::milliseconds freshnessCheckPeriod{std::chrono::hours(1)};
         /// Time limits of the downloads.
         CTransferTimings transferTimings;
+        /// The HTTP client of the downloads (not owned); null: the program's.
+        platform::HttpClient* httpClient = nullptr;
     };
 
     /// Builds and initialises the window (hidden): scenes, texts, buttons, tooltips, the popup, the update
@@ -87,24 +87,25 @@ public:
     CSceneStage& Stage() { return stage_; }
     CAnimationSchedule& Schedule() { return *schedule_; }
     CMacRomanWeatherStore& DataStore() { return m_dataStore; }
-    CCachedDataFile& CachedFile() { return m_cachedFile; }
+    CCachedDataFile& CachedFile() { return m_update.CachedFile(); }
     CDataPopup* Popup() const { return m_popup; }
     /// The hidden link that holds the product address; made on first use.
     CHyperLink& WebLink();
     CBitmapButton* Button(int command) const;
-    QTimer& UpdateTimer() { return m_updateTimer; }
-    QTimer& FreshnessTimer() { return m_freshnessTimer; }
+    QTimer& UpdateTimer() { return m_update.UpdateTimer(); }
+    QTimer& FreshnessTimer() { return m_update.FreshnessTimer(); }
+    CDataUpdate& DataUpdate() { return m_update; }
 
     /// The get-new-data command: fetches the data file of the current language from the data server on a
     /// worker thread (nothing while a download runs); scene 36 shows meanwhile. `quiet`: a background fetch
-    /// whose failure shows at most one message a day and no beep.
-    void StartDownload(bool quiet = false);
+    /// whose failure shows at most one message a day and no beep; the data shown stays on screen and in use
+    /// until the new data has arrived, and a failure keeps it.
+    void StartDownload(bool quiet = false) { m_update.StartDownload(quiet); }
     /// The address of a language's data file: DataServer/BaseURL when set, else the build's address.
-    static std::string DataFileAddress(int language);
+    static std::string DataFileAddress(int language) { return CDataUpdate::DataFileAddress(language); }
     /// Whether a download's worker is alive.
-    bool TransferRunning() const { return m_pWorker != nullptr; }
+    bool TransferRunning() const { return m_update.TransferRunning(); }
 
-    bool m_bTransferRunning = false;
     bool m_bStaleAtStart = false;
     bool m_bTopMost = true;
     bool m_bOpenCityAfterDownload = false;
@@ -136,16 +137,19 @@ private:
     void SetToolTips();
     void UpdateHover(QPoint point);
     void HidePopup();
+    /// TIMER_UPDATE ran out: the get-new-data command when there is no data or it was stale at start.
     void OnUpdateTimer();
     void OnTopMost();
     void OnCityWeather();
     void OnOptions();
     void OnAbout();
-    bool StartTransferJob(const std::string& address, int language, bool quiet);
-    /// The completion handling of UM_TRANSFERDONE, for the job it was handed.
-    void OnTransferDone(const std::shared_ptr<CTransferJob>& job);
-    void OnFreshnessCheck();
-    void StopTransfer();
+    /// The window's part of a download: scene 36 at the start, the received text at the end, the city dialog
+    /// after a Yes.
+    void OnDownloadStarted(bool quiet);
+    void OnDownloadEnded(const std::string& text, bool failed, bool quiet);
+    void OnDownloadFinished(bool failed, bool quiet);
+    /// Stops a running download for good (closing, destruction).
+    void StopTransfer() { m_update.StopTransfer(); }
     /// The question whether to fetch missing data; true on Yes.
     bool AskForNewData();
     /// Leaves the modal run with `result` after storing the position.
@@ -165,15 +169,7 @@ private:
     CSceneStage stage_;
     std::unique_ptr<CAnimationSchedule> schedule_;
     CMacRomanWeatherStore m_dataStore;
-    CCachedDataFile m_cachedFile;
-    QTimer m_updateTimer;
-    QTimer m_freshnessTimer;
-    // The running download: the window's end of the worker's channel, the job and its worker.
-    std::unique_ptr<CTransferNotifyWindow> m_notify;
-    std::shared_ptr<CTransferJob> m_pJob;
-    std::shared_ptr<CTransferThread> m_pWorker;
-    std::recursive_mutex m_completionLock;
-    QDate lastQuietReport_;  // the day a background fetch last reported its failure
+    CDataUpdate m_update;  // the cached file, the download and its timers; stops the download when it goes
     // Child widgets (owned by the window).
     CDataPopup* m_popup = nullptr;
     CHyperLink* m_link = nullptr;

@@ -302,6 +302,14 @@ public:
 
     void SetObject(std::string_view object) { object_ = object; }
 
+    bool SetMethod(std::string_view method, std::string form) override {
+        if (sent_ || (method != "GET" && method != "POST" && method != "DELETE")) return false;
+        if (method != "POST" && !form.empty()) return false;
+        method_ = method;
+        form_ = std::move(form);
+        return true;
+    }
+
     int Send() override {
         if (sent_) return http_error::kIncorrectHandleState;
         sent_ = true;
@@ -396,7 +404,15 @@ private:
         Lib().easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         Lib().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         Lib().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+        // The handle belongs to the connection and serves its next request too: each request sets its method.
         Lib().easySetopt(easy, CURLOPT_HTTPGET, 1L);
+        Lib().easySetopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+        if (method_ == "POST") {
+            Lib().easySetopt(easy, CURLOPT_POSTFIELDS, form_.c_str());
+            Lib().easySetopt(easy, CURLOPT_POSTFIELDSIZE, long(form_.size()));
+        } else if (method_ == "DELETE") {
+            Lib().easySetopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+        }
         Lib().easySetopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
         Lib().easySetopt(easy, CURLOPT_USERAGENT, session.config.agent.c_str());
         Lib().easySetopt(easy, CURLOPT_HTTPHEADER, conn.headers.get());
@@ -411,13 +427,14 @@ private:
             Lib().easySetopt(easy, CURLOPT_NOPROXY, nullptr);
         }
         // More than one scheme allowed: curl first asks without credentials and answers only a challenge,
-        // choosing the safest scheme offered.
-        if (conn.serverAccount) {
+        // choosing the safest scheme offered. An account without a user name is none (curl would answer
+        // with an empty one, "Basic Og==").
+        if (conn.serverAccount && !conn.userName.empty()) {
             Lib().easySetopt(easy, CURLOPT_USERNAME, conn.userName.c_str());
             Lib().easySetopt(easy, CURLOPT_PASSWORD, conn.password.c_str());
             Lib().easySetopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
         }
-        if (conn.proxyAccount) {
+        if (conn.proxyAccount && !conn.proxyUserName.empty()) {
             Lib().easySetopt(easy, CURLOPT_PROXYUSERNAME, conn.proxyUserName.c_str());
             Lib().easySetopt(easy, CURLOPT_PROXYPASSWORD, conn.proxyPassword.c_str());
             Lib().easySetopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
@@ -453,6 +470,8 @@ private:
 
     std::shared_ptr<ConnectionState> connection_;
     std::string object_;
+    std::string method_ = "GET";
+    std::string form_;  // the POST body; curl reads it during Send
     Exchange exchange_;
     bool sent_ = false;
     bool received_ = false;

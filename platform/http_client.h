@@ -124,6 +124,9 @@ public:
     /// receives the reply's head. 0, or the error. A failure after the head has arrived is reported by the
     /// Read that reaches it, after the bytes that came before it.
     virtual int Send() = 0;
+    /// Makes the request a POST of `form` (application/x-www-form-urlencoded) or, with an empty form and
+    /// `method` "DELETE", a DELETE. Call before Send; false for a method the client cannot send.
+    virtual bool SetMethod(std::string_view method, std::string form) { return method == "GET" && form.empty(); }
     /// The reply's status code; 0 when none was received.
     virtual int StatusCode() const = 0;
     /// The value of the reply's Content-Type header as it came; "" when there is none.
@@ -134,7 +137,8 @@ public:
 };
 
 /// A connection to one server. Accounts given here are sent only when the server (or the proxy) asks for
-/// authentication, with the safest scheme it offers; never before.
+/// authentication, with the safest scheme it offers; never before. An account with an empty user name is no
+/// account: nothing is sent.
 class HttpConnection {
 public:
     virtual ~HttpConnection() = default;

@@ -11,17 +11,29 @@ std::shared_ptr<CTransferJob> CreateTransferJob(std::string address, int languag
     return job;
 }
 
+CAddressParts SplitAddressParts(std::string_view address) {
+    CAddressParts parts;
+    std::string_view rest = address;
+    if (const size_t scheme = address.find("://"); scheme != std::string_view::npos) {
+        parts.scheme = address.substr(0, scheme);
+        rest = address.substr(scheme + 3);
+    }
+    if (const size_t at = rest.rfind('@'); at != std::string_view::npos) {
+        parts.hasAccount = true;
+        parts.account = rest.substr(0, at);
+        rest.remove_prefix(at + 1);
+    }
+    const size_t end = rest.find_first_of("/?#");
+    parts.authority = rest.substr(0, end);
+    if (end != std::string_view::npos) parts.path = rest.substr(end);
+    return parts;
+}
+
 std::string DisplayAddress(std::string_view address) {
-    const size_t scheme = address.find("://");
-    if (scheme == std::string_view::npos) return std::string(address);
-    const size_t hostStart = scheme + 3;
-    const size_t hostEnd = address.find_first_of("/?#", hostStart);
-    const std::string_view authority =
-        address.substr(hostStart, hostEnd == std::string_view::npos ? std::string_view::npos : hostEnd - hostStart);
-    const size_t at = authority.rfind('@');
-    if (at == std::string_view::npos) return std::string(address);
-    std::string shown(address.substr(0, hostStart));
-    shown += authority.substr(at + 1);
-    if (hostEnd != std::string_view::npos) shown += address.substr(hostEnd);
+    const CAddressParts parts = SplitAddressParts(address);
+    if (!parts.hasAccount) return std::string(address);
+    std::string shown;
+    if (address.find("://") != std::string_view::npos) shown.append(parts.scheme).append("://");
+    shown.append(parts.authority).append(parts.path);
     return shown;
 }

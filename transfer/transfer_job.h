@@ -54,6 +54,18 @@ struct CTransferJob : std::enable_shared_from_this<CTransferJob> {
 std::shared_ptr<CTransferJob> CreateTransferJob(std::string address, int language, CTransferSettings settings,
                                                 CTransferNotifyTarget notify);
 
+/// The pieces of an address "scheme://[account@]authority[path]", as views into it. The account (RFC 3986's
+/// userinfo) ends at the last '@' before the path, so that a password may hold a raw '/', '?', '#' or '@'; an
+/// '@' of the path is written "%40". Without "://" the scheme is empty and the rest starts at the beginning.
+struct CAddressParts {
+    std::string_view scheme;     // "http"; empty without "://"
+    std::string_view account;    // "user:password", without the '@'; empty when there is none
+    bool hasAccount = false;     // an '@' was found (the account may be empty: "http://@host/")
+    std::string_view authority;  // "host", "host:port", "[::1]:port"
+    std::string_view path;       // from the first '/', '?' or '#' after the authority; may be empty
+};
+CAddressParts SplitAddressParts(std::string_view address);
+
 /// The address as it may be shown: without an account written into it ("http://user:pw@host/" shows
 /// "http://host/").
 std::string DisplayAddress(std::string_view address);

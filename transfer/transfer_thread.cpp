@@ -34,8 +34,8 @@ void AppendWidened(std::string& text, const char* data, size_t size) {
     }
 }
 
-/// Parses "scheme://[account@]host[:port]/object" as the original URL parser did: without "://" nothing is
-/// found (server and object stay empty).
+/// Parses "scheme://[account@]host[:port]/object" (SplitAddressParts): without "://" nothing is found
+/// (server and object stay empty).
 struct ParsedAddress {
     std::string scheme, server, object;
     int port = 0;
@@ -45,13 +45,11 @@ ParsedAddress ParseUrl(std::string_view address) {
     ParsedAddress parsed;
     const size_t schemeEnd = address.find("://");
     if (schemeEnd == std::string_view::npos || schemeEnd == 0) return parsed;
-    parsed.scheme = std::string(address.substr(0, schemeEnd));
-    std::string_view rest = address.substr(schemeEnd + 3);
-    const size_t authorityEnd = rest.find_first_of("/?#");
-    std::string_view authority = rest.substr(0, authorityEnd);
-    parsed.object = authorityEnd == std::string_view::npos ? "/" : std::string(rest.substr(authorityEnd));
-    if (!parsed.object.empty() && parsed.object.front() != '/') parsed.object.insert(0, 1, '/');
-    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    const CAddressParts parts = SplitAddressParts(address);
+    parsed.scheme = std::string(parts.scheme);
+    parsed.object = parts.path.empty() ? "/" : std::string(parts.path);
+    if (parsed.object.front() != '/') parsed.object.insert(0, 1, '/');
+    const std::string_view authority = parts.authority;
     std::string_view host = authority;
     std::string_view port;
     if (!authority.empty() && authority.front() == '[') {
@@ -76,10 +74,20 @@ ParsedAddress ParseUrl(std::string_view address) {
     return parsed;
 }
 
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 bool IsHttps(std::string_view scheme) {
-    return scheme.size() == 5 && std::equal(scheme.begin(), scheme.end(), "https", [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-           });
+    return scheme.size() == 5 &&
+           std::equal(scheme.begin(), scheme.end(), "https", [](char a, char b) { return Lower(a) == b; });
+}
+
+/// Whether a Content-Type value names a text; media types are case-insensitive ("TEXT/PLAIN" is a text).
+bool IsTextType(std::string_view contentType) {
+    std::string lower(contentType);
+    std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+    return lower.find("text") != std::string::npos;
 }
 
 }  // namespace
@@ -265,8 +273,11 @@ bool CTransferThread::SplitAddress(CTransferJob& job) {
 
 void CTransferThread::ApplyCredentials() {
     if (!m_pConnection) return;
-    if (m_bServerAccount) m_pConnection->SetServerAccount(m_strServerUserName, m_strServerPassword);
-    if (m_bProxyAccount) m_pConnection->SetProxyAccount(m_strProxyUserName, m_strProxyPassword);
+    // No user name, no account: a challenge is then answered by nobody, rather than with empty credentials.
+    if (m_bServerAccount && !m_strServerUserName.empty())
+        m_pConnection->SetServerAccount(m_strServerUserName, m_strServerPassword);
+    if (m_bProxyAccount && !m_strProxyUserName.empty())
+        m_pConnection->SetProxyAccount(m_strProxyUserName, m_strProxyPassword);
 }
 
 int CTransferThread::SendGetRequest(const std::string& server, const std::string& object) {
@@ -339,7 +350,8 @@ int CTransferThread::RetryRequest(const std::string& server, const std::string& 
         return connection.error;
     }
     m_pConnection = std::move(connection.handle);
-    if (m_bServerAccount) m_pConnection->SetServerAccount(m_strServerUserName, m_strServerPassword);
+    if (m_bServerAccount && !m_strServerUserName.empty())
+        m_pConnection->SetServerAccount(m_strServerUserName, m_strServerPassword);
     m_strCurrentServer = server;
 
     platform::HttpOpened<platform::HttpRequest> request = m_pConnection->OpenRequest(object);
@@ -363,7 +375,7 @@ bool CTransferThread::ReadBody(const std::string& server, const std::string& obj
     if (object.empty()) return false;
     if (SendGetRequest(server, object) != 200) return false;
     if (m_pRequest && m_pConnection) {
-        if (m_pRequest->ContentType().find("text") == std::string::npos) return false;
+        if (!IsTextType(m_pRequest->ContentType())) return false;
     }
     char buffer[4096];
     while (m_pRequest && m_pConnection && m_pSession) {
@@ -377,6 +389,12 @@ bool CTransferThread::ReadBody(const std::string& server, const std::string& obj
         }
         if (count == 0) break;
         AppendWidened(job.m_strText, buffer, count);
+        // The limit holds for the text as it is delivered and cached (CR LF), not only for the raw body.
+        if (job.m_strText.size() > m_timings.maxBodySize) {
+            m_pRequest.reset();
+            std::string().swap(job.m_strText);
+            return false;
+        }
     }
     if (notify) {
         m_bInSend = true;

@@ -4,7 +4,7 @@
 // reaches the window only through the job's send channel. The operations below run on the worker thread,
 // except where a comment names the user-interface thread.
 //
-// How the main window uses it (user-interface thread):
+// How the main window's data update (mainwnd/data_update.h) uses it (user-interface thread):
 //
 //   // once, at creation: the window's end of the channel and its handler
 //   m_notify = std::make_unique<CTransferNotifyWindow>([this](const CTransferMessage& m) -> intptr_t {
@@ -20,7 +20,7 @@
 //
 //   // completion handling of UM_TRANSFERDONE(job): the worker waits until it returns
 //   if (m_pWorker && job->m_dwThreadID == m_pWorker->ThreadId()) {
-//       ... load job->m_strText, m_bHaveData = !job->m_bFailed ...
+//       ... hand job->m_strText to the window, cache it unless job->m_bFailed ...
 //       m_pWorker->CancelTransfer();
 //       m_pWorker.reset();  // the thread ends by itself once the handler has returned
 //   }
@@ -55,6 +55,9 @@ struct CTransferTimings {
     std::chrono::milliseconds requestTimeout{120000};  // a whole request
     std::chrono::milliseconds retryWait{1000};         // before the retry of a request that timed out
     std::chrono::milliseconds joinLimit{2000};         // how long StopForGood waits for the thread
+    /// The largest text a job delivers, in bytes, measured on the text as delivered (each LF widened to CR
+    /// LF), which is what the cached file stores and reads; the HTTP client cuts the raw body off at the same
+    /// size.
     uint32_t maxBodySize = platform::kDefaultMaxBodySize;
     /// How the worker waits before a retry; empty: a wait that a cancel cuts short. Tests record it.
     std::function<void(std::chrono::milliseconds)> wait;

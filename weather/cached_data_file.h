@@ -1,7 +1,7 @@
 // The cached data files: the last downloaded data text of each language, kept scrambled in the user's
 // temporary folder as Plimbo01.tmp ... Plimbo11.tmp, so the frog has weather at the next start without going
-// online. The main window owns one CCachedDataFile; every call runs on the user-interface thread, because a
-// file error shows a message box.
+// online. The file work goes through platform::DiskInterface. The main window owns one CCachedDataFile; every
+// call runs on the user-interface thread, because a file error shows a message box.
 #pragma once
 
 #include <QPointer>
@@ -11,6 +11,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+namespace platform {
+class DiskInterface;
+}
 
 class CCachedDataFile {
 public:
@@ -59,6 +63,8 @@ public:
 
     /// Replaces the clock IsFresh reads (null restores the system clock).
     void SetClockForTesting(Clock clock);
+    /// Replaces the disk the file is read from and written to (not owned; null restores the real one).
+    void SetDiskForTesting(platform::DiskInterface* disk);
 
     /// A file larger than any download the program accepts is not ours; reading it is refused.
     static constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
@@ -70,4 +76,5 @@ private:
     std::string m_strPrefix;
     QPointer<QWidget> owner_;
     Clock clock_;
+    platform::DiskInterface* disk_;
 };

@@ -330,7 +330,7 @@ void BM_GetNewData(benchmark::State& state) {
     CQuendrikDlg& frog = g_bench->Frog();
     const auto download = [&] {
         frog.OnCommand(CQuendrikDlg::kCmdGetNewData);
-        return PumpUntil([&] { return !frog.m_bTransferRunning; });
+        return PumpUntil([&] { return !frog.DataUpdate().m_bTransferRunning; });
     };
     const std::size_t boxes = g_bench->Boxes().Count();
     if (!download() || !CheckDownload(frog, cities, boxes).empty()) {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <set>
 
-#include "settings/settings_catalogue.h"
 #include "dataserver/data_text_encoding.h"
 #include "dataserver/record_writer.h"
+#include "settings/settings_catalogue.h"
 #include "weather/weather_data_store.h"
 
 namespace dataserver {
@@ -176,32 +176,34 @@ TEST_F(DataServerFiles, LocalisedFieldsArriveAsWindows1252) {
         const char* date;
     };
     const Expected cases[] = {
-        {"plimbo_deu.txt", 182, "Berlin", "Deutschland", "sonnig", "01.06.2026 (Beispiel)"},
-        {"plimbo_deu.txt", 181, "M\xFCnchen", "Deutschland", "wolkig", "01.06.2026 (Beispiel)"},
-        {"plimbo_deu.txt", 233, "Wien", "\xD6sterreich", "sonnig", "01.06.2026 (Beispiel)"},
-        {"plimbo_eng.txt", 181, "Munich", "Germany", "partly cloudy", "1 June 2026 (sample)"},
-        {"plimbo_fr.txt", 182, "Berlin", "Allemagne", "ensoleill\xE9", "01/06/2026 (exemple)"},
+        {"plimbo_deu.txt", 182, "Berlin", "Deutschland", "sonnig", "01.06.2026 (Beispieldaten)"},
+        {"plimbo_deu.txt", 181, "M\xFCnchen", "Deutschland", "wolkig", "01.06.2026 (Beispieldaten)"},
+        {"plimbo_deu.txt", 233, "Wien", "\xD6sterreich", "sonnig", "01.06.2026 (Beispieldaten)"},
+        {"plimbo_eng.txt", 181, "Munich", "Germany", "partly cloudy", "1 June 2026 (sample data)"},
+        {"plimbo_fr.txt", 182, "Berlin", "Allemagne", "ensoleill\xE9",
+         "01/06/2026 (donn\xE9"
+         "es fictives)"},
         // Czech: š -> s, ř -> r, ě -> e; á, í, ý stay.
         {"plimbo_cz.txt", 240, "Curych",
          "Sv\xFD"
          "carsko",
-         "preh\xE1nky", "1. 6. 2026 (uk\xE1zka)"},
+         "preh\xE1nky", "1. 6. 2026 (uk\xE1zkov\xE1 data)"},
         {"plimbo_cz.txt", 580, "R\xEDm", "It\xE1lie",
          "slune"
          "cno",
-         "1. 6. 2026 (uk\xE1zka)"},
+         "1. 6. 2026 (uk\xE1zkov\xE1 data)"},
         // Polish: ł -> l, ó stays.
         {"plimbo_pl.txt", 442,
          "L\xF3"
          "dz",
-         "Polska", "slonecznie", "01.06.2026 (przyklad)"},
+         "Polska", "slonecznie", "01.06.2026 (dane fikcyjne)"},
         // Hungarian: ő -> ö.
-        {"plimbo_ug.txt", 484, "Gy\xF6r", "Magyarorsz\xE1g", "napos", "2026. 06. 01. (minta)"},
+        {"plimbo_ug.txt", 484, "Gy\xF6r", "Magyarorsz\xE1g", "napos", "2026. 06. 01. (mintaadatok)"},
         {"plimbo_dn.txt", 400,
          "K\xF8"
          "benhavn",
-         "Danmark", "let skyet", "01.06.2026 (eksempel)"},
-        {"plimbo_nl.txt", 270, "Brussel", "Belgi\xEB", "regen", "01-06-2026 (voorbeeld)"},
+         "Danmark", "let skyet", "01.06.2026 (eksempeldata)"},
+        {"plimbo_nl.txt", 270, "Brussel", "Belgi\xEB", "regen", "01-06-2026 (voorbeelddata)"},
     };
     for (const Expected& e : cases) {
         SCOPED_TRACE(std::string(e.file) + " " + std::to_string(e.id));
@@ -214,6 +216,43 @@ TEST_F(DataServerFiles, LocalisedFieldsArriveAsWindows1252) {
         EXPECT_EQ(store.GetCountry(i), e.country);
         EXPECT_EQ(store.GetCondition(i), e.condition);
         EXPECT_EQ(store.GetDate(), e.date);
+    }
+}
+
+// The sample's date is where a user sees whether the weather is real (the popup's last line, the city
+// dialog's date): in every language it says that these are sample data, in that language, and nothing else
+// in the file is dated.
+TEST_F(DataServerFiles, EverySampleRecordIsDatedAsSampleDataInItsLanguage) {
+    const std::pair<const char*, const char*> dates[] = {
+        {"plimbo_deu.txt", "01.06.2026 (Beispieldaten)"},
+        {"plimbo_eng.txt", "1 June 2026 (sample data)"},
+        {"plimbo_fr.txt",
+         "01/06/2026 (donn\xE9"
+         "es fictives)"},
+        {"plimbo_it.txt", "01/06/2026 (dati di esempio)"},
+        {"plimbo_cz.txt", "1. 6. 2026 (uk\xE1zkov\xE1 data)"},
+        {"plimbo_es.txt", "01/06/2026 (datos ficticios)"},
+        {"plimbo_pl.txt", "01.06.2026 (dane fikcyjne)"},
+        {"plimbo_ug.txt", "2026. 06. 01. (mintaadatok)"},
+        {"plimbo_nl.txt", "01-06-2026 (voorbeelddata)"},
+        {"plimbo_dn.txt", "01.06.2026 (eksempeldata)"},
+    };
+    ASSERT_EQ(std::size(dates), DataFileLanguages().size());
+    for (const auto& [file, date] : dates) {
+        SCOPED_TRACE(file);
+        const std::string& contents = files_->at(file);
+        CMacRomanWeatherStore store;
+        store.Load(contents);
+        EXPECT_EQ(store.GetDate(), date);
+        std::size_t records = 0;
+        for (std::size_t at = contents.find("vd=@"); at != std::string::npos;
+             at = contents.find("vd=@", at + 1)) {
+            const std::size_t end = contents.find('@', at + 4);
+            ASSERT_NE(end, std::string::npos);
+            ASSERT_EQ(contents.substr(at + 4, end - at - 4), date) << "record " << records;
+            ++records;
+        }
+        EXPECT_EQ(records, static_cast<std::size_t>(store.GetCount()));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <vector>
 
 #include "build_config.h"
@@ -23,6 +25,7 @@ TEST(DataServerOptions, DefaultsComeFromTheBuildsDataServerAddress) {
     EXPECT_EQ(r.options.basePath, path);
     EXPECT_TRUE(r.options.dataDir.empty());
     EXPECT_TRUE(r.options.accountFile.empty());
+    EXPECT_FALSE(r.options.generateOnly);
 }
 
 TEST(DataServerOptions, SplitsServerAddresses) {
@@ -108,17 +111,19 @@ TEST(DataServerOptions, HelpExplainsEveryOptionAndTheEnvironment) {
 }
 
 TEST(DataServerOptions, ReadsTheLiveSourceOptions) {
-    const OptionsResult sample = Parse({});
+    const OptionsResult sample = Parse({"--source", "sample"});
     EXPECT_EQ(sample.options.source, WeatherSource::kSample);
     EXPECT_TRUE(sample.options.sourceUrl.empty());
 
-    const OptionsResult publicApi = Parse({"--source", "open-meteo"});
-    ASSERT_TRUE(publicApi.ok) << publicApi.error;
-    EXPECT_EQ(publicApi.options.source, WeatherSource::kOpenMeteo);
-    EXPECT_EQ(publicApi.options.sourceUrl, "https://api.open-meteo.com");
-    EXPECT_FALSE(publicApi.options.refreshPeriod);
-    EXPECT_EQ(publicApi.options.sourceTimeout, std::chrono::seconds(30));
-    EXPECT_TRUE(IsPublicOpenMeteo(publicApi.options.sourceUrl));
+    // Live weather is the default.
+    for (const OptionsResult& publicApi : {Parse({}), Parse({"--source", "open-meteo"})}) {
+        ASSERT_TRUE(publicApi.ok) << publicApi.error;
+        EXPECT_EQ(publicApi.options.source, WeatherSource::kOpenMeteo);
+        EXPECT_EQ(publicApi.options.sourceUrl, "https://api.open-meteo.com");
+        EXPECT_FALSE(publicApi.options.refreshPeriod);
+        EXPECT_EQ(publicApi.options.sourceTimeout, std::chrono::seconds(30));
+        EXPECT_TRUE(IsPublicOpenMeteo(publicApi.options.sourceUrl));
+    }
 
     const OptionsResult own =
         Parse({"--source=open-meteo", "--source-url", "http://127.0.0.1:8080/om/", "--refresh-seconds",
@@ -139,6 +144,116 @@ TEST(DataServerOptions, ReadsTheLiveSourceOptions) {
     EXPECT_TRUE(
         Parse({"--source", "open-meteo", "--source-url", "https://meteo.example", "--refresh-seconds", "60"})
             .ok);
+}
+
+TEST(DataServerOptions, TheStateFolderDefaultsToSystemdsStateDirectoryForTheLiveSource) {
+    const std::vector<std::string_view> none;
+    EXPECT_EQ(ParseServerOptions(none, {"/var/lib/plimbo-dataserver"}).options.dataDir,
+              "/var/lib/plimbo-dataserver");
+    // systemd lists one folder per StateDirectory= entry; the first is the server's.
+    EXPECT_EQ(ParseServerOptions(none, {"/var/lib/a:/var/lib/b"}).options.dataDir, "/var/lib/a");
+    const std::vector<std::string_view> given = {"--data-dir", "/srv/plimbo"};
+    EXPECT_EQ(ParseServerOptions(given, {"/var/lib/a"}).options.dataDir, "/srv/plimbo");
+    // The sample serves a --data-dir folder as it stands, so a state folder is never taken for one.
+    const std::vector<std::string_view> sample = {"--source", "sample"};
+    EXPECT_TRUE(ParseServerOptions(sample, {"/var/lib/a"}).options.dataDir.empty());
+    const std::vector<std::string_view> write = {"--write-sample", "/tmp/out"};
+    EXPECT_TRUE(ParseServerOptions(write, {"/var/lib/a"}).options.dataDir.empty());
+}
+
+TEST(DataServerOptions, GeneratorModeWritesAFolderAndOpensNoSocket) {
+    const OptionsResult r = Parse({"--generate-only", "--data-dir", "/srv/www/plimbo"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.options.generateOnly);
+    EXPECT_EQ(r.options.source, WeatherSource::kOpenMeteo);
+    const std::vector<std::string_view> onlyFlag = {"--generate-only"};
+    EXPECT_TRUE(ParseServerOptions(onlyFlag, {"/var/lib/plimbo-dataserver"}).ok);
+
+    struct Case {
+        std::vector<std::string_view> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--generate-only"}, "--generate-only needs the folder it writes: --data-dir DIR"},
+        {{"--generate-only", "--data-dir", "/d", "--port", "8000"},
+         "--port does not go with --generate-only"},
+        {{"--generate-only", "--data-dir", "/d", "--account-file", "/a"},
+         "--account-file does not go with --generate-only"},
+        {{"--generate-only", "--data-dir", "/d", "--base-path", "/x/"},
+         "--base-path does not go with --generate-only"},
+        {{"--generate-only", "--data-dir", "/d", "--source", "sample"},
+         "--generate-only needs --source open-meteo"},
+        {{"--generate-only=yes", "--data-dir", "/d"}, "takes no value"},
+    };
+    for (const Case& c : cases) {
+        const OptionsResult bad = ParseServerOptions(c.args);
+        EXPECT_FALSE(bad.ok) << c.mentions;
+        EXPECT_NE(bad.error.find(c.mentions), std::string::npos) << bad.error;
+    }
+}
+
+TEST(DataServerOptions, WritingTheSampleTakesNoLiveOption) {
+    const OptionsResult plain = Parse({"--write-sample", "/tmp/out"});
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_EQ(plain.options.source, WeatherSource::kSample);
+    EXPECT_TRUE(Parse({"--write-sample", "/tmp/out", "--source", "sample"}).ok);
+    const std::pair<std::vector<std::string_view>, const char*> bad[] = {
+        {{"--write-sample", "/tmp/out", "--source", "open-meteo"}, "does not go with --source open-meteo"},
+        {{"--write-sample", "/tmp/out", "--cities", "c.csv"}, "does not go with --cities"},
+        {{"--write-sample", "/tmp/out", "--generate-only"}, "does not go with --generate-only"},
+    };
+    for (const auto& [args, mentions] : bad) {
+        const OptionsResult r = ParseServerOptions(args);
+        EXPECT_FALSE(r.ok) << mentions;
+        EXPECT_NE(r.error.find(mentions), std::string::npos) << r.error;
+    }
+}
+
+// --help is made from the option table, and the manual page lists the same options.
+TEST(DataServerOptions, HelpAndTheManualPageListEveryOptionOfTheTable) {
+    const std::string usage = UsageText();
+    std::ifstream in(PLIMBO_DATASERVER_MANUAL, std::ios::binary);
+    ASSERT_TRUE(in) << PLIMBO_DATASERVER_MANUAL;
+    const std::string manual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto roff = [](std::string_view text) {
+        std::string escaped;
+        for (const char c : text) {
+            if (c == '-') escaped += '\\';
+            escaped += c;
+        }
+        return escaped;
+    };
+    std::set<std::string_view> names;
+    for (const OptionSpec& spec : ServerOptionTable()) {
+        SCOPED_TRACE(spec.name);
+        EXPECT_TRUE(names.insert(spec.name).second) << "listed twice";
+        ASSERT_NE(spec.apply, nullptr);
+        EXPECT_FALSE(spec.help.empty());
+        const std::string entry = spec.argument.empty()
+                                      ? std::string(spec.name)
+                                      : std::string(spec.name) + " " + std::string(spec.argument);
+        EXPECT_TRUE(usage.find(" " + entry + " ") != std::string::npos ||
+                    usage.find(" " + entry + "\n") != std::string::npos)
+            << usage;
+        EXPECT_NE(manual.find(roff(spec.name)), std::string::npos) << "not in the manual page";
+        if (!spec.argument.empty()) {
+            // "--port 8417" and "--port=8417" both read a value; a flag refuses one.
+            const std::vector<std::string_view> noValue = {spec.name};
+            EXPECT_NE(ParseServerOptions(noValue).error.find("needs a value"), std::string::npos);
+        }
+    }
+    for (const char* variable : {"PLIMBO_DATASERVER_ACCOUNT", "STATE_DIRECTORY", "https_proxy"}) {
+        EXPECT_NE(usage.find(variable), std::string::npos) << variable;
+        EXPECT_NE(manual.find(roff(variable)), std::string::npos) << variable;
+    }
+    for (const std::string_view line : {std::string_view(usage)}) {
+        std::size_t start = 0;
+        while (start < line.size()) {
+            const std::size_t end = line.find('\n', start);
+            EXPECT_LE(end - start, 80u) << line.substr(start, end - start);
+            start = end + 1;
+        }
+    }
 }
 
 TEST(DataServerOptions, SourceAddressesAreHostsWithoutAccountOrQuery) {

@@ -43,6 +43,10 @@ Spawned Spawn(const std::vector<std::string>& args, const std::vector<std::strin
 
     std::vector<std::string> argStrings;
     argStrings.emplace_back(PLIMBO_DATASERVER_PROGRAM);
+    // A test never asks the public weather API: one that names no source of its own gets the sample.
+    bool namesSource = false;
+    for (const std::string& arg : args) namesSource = namesSource || arg.starts_with("--source");
+    if (!namesSource) argStrings.insert(argStrings.end(), {"--source", "sample"});
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings) argv.push_back(a.data());
@@ -116,6 +120,25 @@ ServerProcess::~ServerProcess() {
 }
 
 bool ServerProcess::Start(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+    if (!Launch(args, environment)) return false;
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+        pollfd p{outFd_, POLLIN, 0};
+        if (poll(&p, 1, kStartLimitMs) <= 0) return false;
+        char buffer[256];
+        const ssize_t n = read(outFd_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        line.append(buffer, static_cast<std::size_t>(n));
+    }
+    baseUrl_ = line.substr(0, line.find('\n'));
+    const std::string prefix = "http://127.0.0.1:";
+    if (!baseUrl_.starts_with(prefix)) return false;
+    port_ = std::atoi(baseUrl_.c_str() + prefix.size());
+    return port_ > 0;
+}
+
+bool ServerProcess::Launch(const std::vector<std::string>& args,
+                           const std::vector<std::string>& environment) {
     const Spawned spawned = Spawn(args, environment);
     if (spawned.pid < 0) return false;
     pid_ = spawned.pid;
@@ -132,21 +155,7 @@ bool ServerProcess::Start(const std::vector<std::string>& args, const std::vecto
         }
         close(errFd);
     });
-
-    std::string line;
-    while (line.find('\n') == std::string::npos) {
-        pollfd p{outFd_, POLLIN, 0};
-        if (poll(&p, 1, kStartLimitMs) <= 0) return false;
-        char buffer[256];
-        const ssize_t n = read(outFd_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        line.append(buffer, static_cast<std::size_t>(n));
-    }
-    baseUrl_ = line.substr(0, line.find('\n'));
-    const std::string prefix = "http://127.0.0.1:";
-    if (!baseUrl_.starts_with(prefix)) return false;
-    port_ = std::atoi(baseUrl_.c_str() + prefix.size());
-    return port_ > 0;
+    return true;
 }
 
 int ServerProcess::Stop(int signal) {

@@ -1,5 +1,6 @@
 // Test support: the plimbo-dataserver program run as a child process, with its own arguments and
-// environment, its standard output and error captured. Used by one test thread.
+// environment, its standard output and error captured. A test never reaches the public weather API: arguments
+// that name no --source... option get "--source sample" in front. Used by one test thread.
 #pragma once
 
 #include <sys/types.h>
@@ -33,6 +34,9 @@ public:
     /// "NAME=value" are added to the test's environment (PLIMBO_DATASERVER_ACCOUNT and the proxy variables
     /// are never inherited). False when the program ended, or said nothing for a long while, instead.
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
+
+    /// Starts the program without waiting for an address (a generator, which opens no socket, prints none).
+    bool Launch(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
 
     const std::string& BaseUrl() const { return baseUrl_; }
     int Port() const { return port_; }

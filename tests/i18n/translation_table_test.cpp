@@ -68,6 +68,18 @@ constexpr KeyCase kKeys[] = {
     {"D&änisch", "Danish"},
     {"Datum:", "Date:"},
     {"Immer im Vordergrund", "Always in the foreground"},
+    {"Ort &suchen...", "&Find a place..."},
+    {"Ort suchen", "Find a place"},
+    {"&Name des Ortes:", "&Name of the place:"},
+    {"&Hinzufügen", "&Add"},
+    {"Suche läuft...", "Searching..."},
+    {"Kein Ort dieses Namens gefunden.", "No place of that name was found."},
+    {"Der Datenserver ist nicht erreichbar, daher kann kein Ort gesucht werden.",
+     "The data server cannot be reached, so no place can be searched for."},
+    {"Dieser Datenserver kann keine Orte suchen.", "This data server cannot search for places."},
+    {"Die Ortssuche ist gerade nicht verfügbar. Bitte später erneut versuchen.",
+     "The place search is not available just now. Please try again later."},
+    {"Der Ort konnte nicht hinzugefügt werden.", "The place could not be added."},
 };
 
 // Characters Windows-1252 holds: ASCII, Latin-1's letters and signs, and the 27 it puts at 0x80 ... 0x9F.

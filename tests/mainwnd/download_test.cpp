@@ -31,7 +31,7 @@ using dataserver_test::ServerProcess;
 class SilentServer {
 public:
     SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -41,11 +41,26 @@ public:
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
     }
-    ~SilentServer() { ::close(fd_); }
+    ~SilentServer() {
+        if (client_ >= 0) ::close(client_);
+        ::close(fd_);
+    }
     int Port() const { return port_; }
+
+    /// Whether a client has connected (it is then waiting for an answer that never comes).
+    bool Connected() {
+        if (client_ < 0) client_ = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK);
+        return client_ >= 0;
+    }
+    /// Whether the connected client has closed its end.
+    bool ClientGone() {
+        char byte;
+        return client_ >= 0 && ::recv(client_, &byte, 1, 0) == 0;
+    }
 
 private:
     int fd_ = -1;
+    int client_ = -1;
     int port_ = 0;
 };
 
@@ -76,7 +91,7 @@ protected:
     }
 
     static bool WaitForTheEnd(CQuendrikDlg& frog, int ms = 15000) {
-        return QTest::qWaitFor([&] { return !frog.m_bTransferRunning; }, ms);
+        return QTest::qWaitFor([&] { return !frog.DataUpdate().m_bTransferRunning; }, ms);
     }
 
     static QString CacheFile(int language) {
@@ -93,7 +108,7 @@ TEST_F(DownloadTest, GetNewDataFetchesCachesAndShowsTheDefaultCity) {
     CQuendrikDlg frog(nullptr, Options());
     EXPECT_FALSE(frog.m_bHaveData);
     frog.OnCommand(CQuendrikDlg::kCmdGetNewData);
-    EXPECT_TRUE(frog.m_bTransferRunning);
+    EXPECT_TRUE(frog.DataUpdate().m_bTransferRunning);
     EXPECT_EQ(frog.Stage().CurrentSceneId(), 36);
     frog.OnCommand(CQuendrikDlg::kCmdGetNewData);  // a second one while the first runs: nothing
     ASSERT_TRUE(WaitForTheEnd(frog));
@@ -216,14 +231,16 @@ TEST_F(DownloadTest, ClosingDuringADownloadEndsAtOnceWithoutABoxOrACache) {
     options.transferTimings.stallTimeout = std::chrono::milliseconds(60000);
     auto frog = std::make_unique<CQuendrikDlg>(nullptr, options);
     frog->OnCommand(CQuendrikDlg::kCmdGetNewData);
-    QTest::qWait(200);
-    ASSERT_TRUE(frog->m_bTransferRunning);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.Connected(); }, 30000)) << "the request is out";
+    ASSERT_TRUE(frog->DataUpdate().m_bTransferRunning);
     QElapsedTimer clock;
     clock.start();
     frog->OnCommand(CQuendrikDlg::kCmdCancel);
     frog.reset();
     EXPECT_LT(clock.elapsed(), 1000);
-    QTest::qWait(300);
+    // The worker lets go of its connection as it ends; a box it might still show would come by then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.ClientGone(); }, 30000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(boxes_.Shown().empty());
     EXPECT_FALSE(QFileInfo::exists(CacheFile(1)));
 }
@@ -235,9 +252,12 @@ TEST_F(DownloadTest, ABackgroundCheckFetchesStaleDataQuietlyAndReportsAFailureOn
     CQuendrikDlg::Options options = Options();
     options.updateDelayMs = 3600000;
     options.freshnessCheckPeriod = std::chrono::milliseconds(50);
+    options.transferTimings.connectBackoff =
+        std::chrono::milliseconds(5);  // before the refused connect's retry
     CQuendrikDlg frog(nullptr, options);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes_.Count() >= 1; }, 15000));
-    QTest::qWait(500);  // several further checks fail meanwhile
+    int checks = 0;
+    QObject::connect(&frog.DataUpdate(), &CDataUpdate::DownloadFinished, [&] { ++checks; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks >= 4; }, 30000)) << "several checks fail";
     EXPECT_EQ(boxes_.Count(), 1u);
     EXPECT_TRUE(boxes_.Shown()[0].text.startsWith("Error http://127.0.0.1:1/plimbo/"));
     // Once the checks stop, the fetching scene does not stay on screen.

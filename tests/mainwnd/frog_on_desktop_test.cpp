@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 
@@ -35,6 +36,18 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+// Counts the button presses that reach a widget.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) ++presses;
+        return false;
+    }
 };
 
 class FrogOnDesktop : public testing::Test {
@@ -104,8 +117,12 @@ TEST_F(FrogOnDesktop, ClicksOutsideTheOutlineReachTheWindowBelow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 1; }, 3000));
     XClick(200 + 5, 150 + 160);  // in the notch
     EXPECT_TRUE(QTest::qWaitFor([&] { return below.presses == 2; }, 3000));
-    XClick(200 + 90, 150 + 200);  // on the jar: the frog's own
-    QTest::qWait(200);
+    // On the jar: the frog's own. The server hands a press to one window only: once the frog has it, the
+    // window below cannot get it any more.
+    PressCounter frogPresses;
+    frog.installEventFilter(&frogPresses);
+    XClick(200 + 90, 150 + 200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frogPresses.presses == 1; }, 30000));
     EXPECT_EQ(below.presses, 2);
     XButton(false);
 }
@@ -185,17 +202,22 @@ TEST_F(FrogOnDesktop, RightClickOpensTheMenuWithItsItemsAndStates) {
     QMenu* shown = nullptr;
     int items = 0;
     bool cityEnabled = true, topChecked = false;
-    QTimer::singleShot(300, [&] {
-        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (shown) {
-            items = static_cast<int>(shown->actions().size());
-            cityEnabled = shown->actions()[3]->isEnabled();
-            topChecked = shown->actions()[5]->isChecked();
-            shown->close();
-        }
+    // The menu runs its own event loop inside the frog's press handler: looked at from there, once it shows.
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible() || shown) return;
+        shown = menu;
+        items = static_cast<int>(menu->actions().size());
+        cityEnabled = menu->actions()[3]->isEnabled();
+        topChecked = menu->actions()[5]->isChecked();
+        menu->close();
     });
+    watch.start();
     XClick(200 + 90, 150 + 200, 3);
-    QTest::qWait(500);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown != nullptr && !QApplication::activePopupWidget(); }, 30000));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(items, 9);
     EXPECT_FALSE(cityEnabled);

@@ -93,7 +93,7 @@ TEST_F(OptionsCommand, ALanguageWithoutDataAsksAndAfterNoTheOldDataStays) {
     ASSERT_EQ(boxes_.Count(), 1u);
     EXPECT_EQ(boxes_.Shown()[0].caption, "Question");
     EXPECT_TRUE(boxes_.Shown()[0].text.startsWith("No up-to-date weather data available!"));
-    EXPECT_FALSE(frog.m_bTransferRunning);
+    EXPECT_FALSE(frog.DataUpdate().m_bTransferRunning);
     EXPECT_EQ(frog.Popup()->Overlay().Line(2), "sonnig 21 °C");
     EXPECT_EQ(frog.Stage().CurrentSceneId(), 25);
     EXPECT_EQ(frog.Button(CQuendrikDlg::kCmdCityWeather)->toolTip(), "City weather");

@@ -297,7 +297,7 @@ TEST_F(FrogWindowTest, CityCommandWithoutDataAsksAndRemembersAYes) {
 TEST_F(FrogWindowTest, CityCommandDuringADownloadOnlySaysSo) {
     settings::WriteInt(settings::kLanguage, 2);
     CQuendrikDlg frog(nullptr, FastOptions());
-    frog.m_bTransferRunning = true;
+    frog.DataUpdate().m_bTransferRunning = true;
     frog.OnCommand(CQuendrikDlg::kCmdCityWeather);
     ASSERT_EQ(boxes_.Count(), 1u);
     EXPECT_EQ(boxes_.Shown()[0].text, "Plimbo is retrieving new data...");

@@ -214,6 +214,43 @@ TEST_F(CurlHttpClientTest, AnswersAProxyChallengeWithTheProxyAccountOnly) {
     EXPECT_EQ(heads[1].find("\r\nAuthorization"), std::string::npos) << "the data server did not ask";
 }
 
+TEST_F(CurlHttpClientTest, AnAccountWithoutAUserNameSendsNoCredentials) {
+    // A challenge that is never met: whatever answers it comes in a second request.
+    const struct {
+        const char* name;
+        bool proxy;
+        Account account;
+    } cases[] = {
+        {"server, password only", false, {"", "pw"}},
+        {"server, nothing", false, {"", ""}},
+        {"proxy, password only", true, {"", "pp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server([&](ScriptedServer::Connection& connection) {
+            connection.Write(
+                c.proxy
+                    ? ScriptedServer::Reply(407, "text/html", "", "Proxy-Authenticate: Basic realm=\"p\"\r\n")
+                    : ScriptedServer::Reply(401, "text/html", "", "WWW-Authenticate: Basic realm=\"p\"\r\n"));
+        });
+        Request request = To(server);
+        if (c.proxy) {
+            request.server = "data.example";
+            request.port = 8417;
+            request.config.accessType = kAccessProxy;
+            request.config.proxyName = "127.0.0.1:" + std::to_string(server.Port());
+            request.proxyAccount = c.account;
+        } else {
+            request.serverAccount = c.account;
+        }
+        const Outcome outcome = Fetch(request);
+        EXPECT_EQ(outcome.status, c.proxy ? 407 : 401);
+        const auto heads = server.Requests();
+        ASSERT_EQ(heads.size(), 1u) << "the challenge was answered";
+        EXPECT_EQ(heads[0].find("Authorization"), std::string::npos) << heads[0];
+    }
+}
+
 TEST(HttpErrorNumbers, CurlResultsKeepTheOriginalNumbers) {
     const struct {
         CURLcode code;

@@ -38,12 +38,21 @@ protected:
         window_.move(40, 30);
         window_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-        QTest::qWait(50);
-        plimbo_test::XSyncServer();
+        // Qt's grey is on the screen (its corners and middle), before anything is blitted over it.
+        const QRgb grey = qRgb(0x80, 0x80, 0x80);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage shown = Shown();
+                return shown.size() == window_.size() && shown.pixel(0, 0) == grey &&
+                       shown.pixel(185, 332) == grey && shown.pixel(93, 166) == grey;
+            },
+            30000));
     }
 
+    // What the window shows once the X server has handled everything sent on the connection that drew (Qt's,
+    // which the blit shares), not only on the tests' own.
     QImage Shown() {
-        plimbo_test::XSyncServer();
+        plimbo_test::XSyncApplication();
         return plimbo_test::XWindowImage(window_.winId());
     }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <cstdlib>
 
 #include "tests/scene/test_pictures.h"
 
@@ -166,9 +167,8 @@ bool ImagePluginLoaded() {
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/plugins/imageformats/");
 }
 
-// The icon and the buttons' bitmaps are read while the frog starts: asking Qt's image plugins first would
-// load all of them (and Qt Svg) into every frog.
-TEST(DecodeResourceImage, ReadsTheArtworksFormatsWithoutLoadingImagePlugins) {
+// Decodes each of the artwork's formats, and broken or other bytes, with the checks of what comes out.
+void DecodeTheArtworksFormats() {
     struct Case {
         const char* file;
         QSize size;
@@ -187,7 +187,21 @@ TEST(DecodeResourceImage, ReadsTheArtworksFormatsWithoutLoadingImagePlugins) {
     }
     for (const QByteArray& other : {QByteArray("GIF89a\x01\x00\x01\x00", 10), QByteArray("<svg/>"), QByteArray()})
         EXPECT_TRUE(platform::DecodeResourceImage(other).isNull());
-    EXPECT_FALSE(ImagePluginLoaded());
+}
+
+// The icon and the buttons' bitmaps are read while the frog starts: asking Qt's image plugins first would
+// load all of them (and Qt Svg) into every frog.
+TEST(DecodeResourceImage, ReadsTheArtworksFormatsWithoutLoadingImagePlugins) {
+    DecodeTheArtworksFormats();
+    // Which plugins are loaded belongs to the whole process, and earlier tests of this program load Qt's
+    // JPEG plugin: the plugins are looked at in a fresh run of this program that only decodes.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DecodeTheArtworksFormats();
+            std::_Exit(ImagePluginLoaded() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/x_display.h"
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
 #include <chrono>
@@ -10,9 +11,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
-#include <csignal>
+
+#include <QtGui/qguiapplication_platform.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace plimbo_test {
 namespace {
@@ -108,6 +111,12 @@ void XClick(int x, int y, int button) {
 }
 
 void XSyncServer() { XSync(Connection(), False); }
+
+void XSyncApplication() {
+    // Qt's xcb connection belongs to an Xlib display: a round trip on it waits for everything sent before.
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->display()) XSync(x11->display(), False);
+}
 
 WindowManager::WindowManager() {
     const pid_t pid = ::fork();

@@ -23,8 +23,11 @@ void XClick(int x, int y, int button = 1);
 /// Presses or releases button 1 at the pointer.
 void XButton(bool press, int button = 1);
 
-/// Waits until the server has handled every request sent so far.
+/// Waits until the server has handled every request sent so far on the tests' own connection.
 void XSyncServer();
+/// Waits until the server has handled every request the Qt application's connection sent so far: what Qt
+/// painted and what a direct blit put there (the tests' own connection knows nothing of those).
+void XSyncApplication();
 
 /// Runs openbox on the private display for the lifetime of the object (waits until it manages windows).
 class WindowManager {

@@ -17,7 +17,8 @@ Mask::Mask(const QRegion& region) : image_(scene_table::kFullWidth, 330, QImage:
     for (const QRect& r : region) {
         for (int y = std::max(0, r.top()); y <= std::min(image_.height() - 1, r.bottom()); ++y) {
             uchar* row = image_.scanLine(y);
-            for (int x = std::max(0, r.left()); x <= std::min(image_.width() - 1, r.right()); ++x) row[x] = 255;
+            for (int x = std::max(0, r.left()); x <= std::min(image_.width() - 1, r.right()); ++x)
+                row[x] = 255;
         }
     }
 }
@@ -36,7 +37,9 @@ QRegion Region(int id) {
 }
 
 namespace {
-bool IsFull(const FrameSpec& f) { return f.width >= 0; }
+bool IsFull(const FrameSpec& f) {
+    return f.width >= 0;
+}
 }  // namespace
 
 QImage Screen(const SceneSpec& scene, int index) {
@@ -46,8 +49,9 @@ QImage Screen(const SceneSpec& scene, int index) {
     int base = index;
     while (base > 0 && !IsFull(scene.frames[static_cast<size_t>(base)])) --base;
     const FrameSpec& first = scene.frames[static_cast<size_t>(base)];
-    const int full = IsFull(first) ? first.picture
-                                   : scene_table::FindScene(scene_table::GroupStartOf(scene.id))->frames[0].picture;
+    const int full = IsFull(first)
+                         ? first.picture
+                         : scene_table::FindScene(scene_table::GroupStartOf(scene.id))->frames[0].picture;
     p.drawImage(QPoint(0, 0), Picture(full), QRect(0, 0, scene_table::kFullWidth, scene_table::kFullHeight));
     p.drawImage(QPoint(0, scene_table::kStripTop), Picture(scene_table::kBackgroundPicture),
                 QRect(0, scene_table::kStripTop, scene_table::kFullWidth, 330 - scene_table::kStripTop));

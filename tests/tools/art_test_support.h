@@ -20,7 +20,8 @@ class Mask {
 public:
     explicit Mask(const QRegion& region);
     bool operator()(int x, int y) const {
-        return x >= 0 && y >= 0 && x < image_.width() && y < image_.height() && image_.constScanLine(y)[x] != 0;
+        return x >= 0 && y >= 0 && x < image_.width() && y < image_.height() &&
+               image_.constScanLine(y)[x] != 0;
     }
 
 private:

@@ -39,7 +39,8 @@ TEST(ArtgenDeterminism, AFreshRunWritesTheSameBytes) {
     EXPECT_EQ(files, FilesBelow(built, patterns));
     EXPECT_GT(files.size(), 140);
     for (const QString& file : files) {
-        EXPECT_TRUE(Read(fresh.filePath(file)) == Read(built + QLatin1Char('/') + file)) << file.toStdString();
+        EXPECT_TRUE(Read(fresh.filePath(file)) == Read(built + QLatin1Char('/') + file))
+            << file.toStdString();
     }
     // And the program carries exactly these bytes.
     EXPECT_EQ(platform::FindResource(platform::ResourceKind::Picture, 153), Read(fresh.filePath("153.jpg")));

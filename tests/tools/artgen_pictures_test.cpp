@@ -75,7 +75,8 @@ std::vector<int> LuminanceTable(const QByteArray& jpeg) {
         const int length = (static_cast<uchar>(jpeg[i + 2]) << 8) | static_cast<uchar>(jpeg[i + 3]);
         if (marker == 0xDB) {
             for (qsizetype t = i + 4; t + 65 <= i + 2 + length; t += 65) {
-                if ((static_cast<uchar>(jpeg[t]) & 0x0F) != 0 || (static_cast<uchar>(jpeg[t]) >> 4) != 0) continue;
+                if ((static_cast<uchar>(jpeg[t]) & 0x0F) != 0 || (static_cast<uchar>(jpeg[t]) >> 4) != 0)
+                    continue;
                 std::vector<int> table;
                 for (int k = 0; k < 64; ++k) table.push_back(static_cast<uchar>(jpeg[t + 1 + k]));
                 return table;
@@ -90,8 +91,8 @@ std::vector<int> LuminanceTable(const QByteArray& jpeg) {
 TEST(ArtgenPictures, JpegsAreEncodedAtQualityNinetyOrMore) {
     // libjpeg's standard luminance table, zig-zag order, scaled as quality 90 scales it.
     static const std::array<int, 64> kStandard = {
-        16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40, 26, 24, 22, 22, 24, 49,
-        35, 37, 29, 40, 58, 51, 61, 60, 57, 51, 56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 55, 56,
+        16, 11,  12, 14, 12, 10, 16,  14,  13,  14, 18, 17,  16,  19,  24,  40,  26, 24,  22,  22, 24, 49,
+        35, 37,  29, 40, 58, 51, 61,  60,  57,  51, 56, 55,  64,  72,  92,  78,  64, 68,  87,  69, 55, 56,
         80, 109, 81, 87, 95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
     std::vector<int> ids;
     for (const scene_table::SceneSpec& scene : scene_table::kScenes) {
@@ -104,7 +105,8 @@ TEST(ArtgenPictures, JpegsAreEncodedAtQualityNinetyOrMore) {
         ASSERT_TRUE(bytes.has_value());
         const std::vector<int> table = LuminanceTable(*bytes);
         ASSERT_EQ(table.size(), 64u);
-        for (int k = 0; k < 64; ++k) EXPECT_LE(table[static_cast<size_t>(k)], std::max(1, (kStandard[k] * 20 + 50) / 100)) << k;
+        for (int k = 0; k < 64; ++k)
+            EXPECT_LE(table[static_cast<size_t>(k)], std::max(1, (kStandard[k] * 20 + 50) / 100)) << k;
     }
 }
 

@@ -73,7 +73,8 @@ TEST(ArtgenRegions, EveryRegionHoldsTheButtonsThermometerAndWordMark) {
         SCOPED_TRACE(id);
         const QRegion region = art_test::Region(id);
         for (const QRect& r : buttons) EXPECT_EQ(region.intersected(r), QRegion(r)) << "button at " << r.x();
-        for (const QRect& r : thermometer) EXPECT_EQ(region.intersected(r), QRegion(r)) << "thermometer " << r.y();
+        for (const QRect& r : thermometer)
+            EXPECT_EQ(region.intersected(r), QRegion(r)) << "thermometer " << r.y();
         EXPECT_EQ(region.intersected(letters), letters) << "word mark";
     }
 }
@@ -88,8 +89,8 @@ TEST_P(FrameOutline, RegionHoldsWhatTheFramesShowAndNoMatte) {
     const art_test::Mask inside(region);
     const int w = scene_table::kFullWidth, h = 330;
     for (size_t i = 0; i < scene.frames.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "scene " << scene.id << " frame " << i << " picture "
-                                        << scene.frames[i].picture);
+        SCOPED_TRACE(testing::Message()
+                     << "scene " << scene.id << " frame " << i << " picture " << scene.frames[i].picture);
         const QImage screen = art_test::Screen(scene, static_cast<int>(i));
         auto content = [&screen, w, h](int x, int y) {
             return x >= 0 && y >= 0 && x < w && y < h && art_test::IsContent(screen.pixel(x, y));
@@ -111,14 +112,16 @@ TEST_P(FrameOutline, RegionHoldsWhatTheFramesShowAndNoMatte) {
                 if (content(x, y) && !inside(x, y)) {
                     if (!allowed(x, y)) ++uncovered;
                     for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-                        if (inside(x + d.x(), y + d.y()) && qGray(screen.pixel(x + d.x(), y + d.y())) > 120) ++cutBright;
+                        if (inside(x + d.x(), y + d.y()) && qGray(screen.pixel(x + d.x(), y + d.y())) > 120)
+                            ++cutBright;
                     }
                 }
                 if (inside(x, y) && !content(x, y)) {
                     // Matte inside the region is only allowed as the dark edge along the outline.
                     bool nearContent = false;
                     for (int dy = -3; dy <= 3 && !nearContent; ++dy) {
-                        for (int dx = -3; dx <= 3 && !nearContent; ++dx) nearContent = content(x + dx, y + dy);
+                        for (int dx = -3; dx <= 3 && !nearContent; ++dx)
+                            nearContent = content(x + dx, y + dy);
                     }
                     if (!nearContent) ++matteShown;
                 }
@@ -137,6 +140,8 @@ std::vector<int> AllScenes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScene, FrameOutline, testing::ValuesIn(AllScenes()),
-                         [](const testing::TestParamInfo<int>& info) { return "Scene" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Scene" + std::to_string(info.param);
+                         });
 
 }  // namespace

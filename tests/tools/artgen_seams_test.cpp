@@ -10,7 +10,7 @@ namespace {
 
 struct SeamStats {
     int pixels = 0;
-    int off = 0;       // differing by more than JPEG noise
+    int off = 0;  // differing by more than JPEG noise
     int largest = 0;
 };
 
@@ -71,6 +71,8 @@ std::vector<int> AllCutOuts() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCutOut, CutOutSeams, testing::ValuesIn(AllCutOuts()),
-                         [](const testing::TestParamInfo<int>& info) { return "Picture" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Picture" + std::to_string(info.param);
+                         });
 
 }  // namespace

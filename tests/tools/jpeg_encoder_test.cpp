@@ -51,7 +51,8 @@ TEST(JpegEncoder, RoundTripIsFaithfulAndDeterministic) {
     for (int y = 0; y < original.height(); ++y) {
         for (int x = 0; x < original.width(); ++x) {
             const QRgb a = original.pixel(x, y), b = decoded.pixel(x, y);
-            total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            total +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
         }
     }
     EXPECT_LT(total / (original.width() * original.height() * 3), 2.0);

@@ -59,13 +59,23 @@ TEST_F(TransferThreadTest, SplitAddress) {
         bool secure;
     } cases[] = {
         {"http://127.0.0.1:8417/plimbo/plimbo_deu.txt", "127.0.0.1", "/plimbo/plimbo_deu.txt", 8417, false},
-        {"http://weather.example", "weather.example", "/", 80, false},          // "/" appended first
+        {"http://weather.example", "weather.example", "/", 80, false},                // "/" appended first
         {"http://weather.example/plimbo", "weather.example", "/plimbo/", 80, false},  // no "." : "/" appended
         {"http://weather.example/v1.2/data", "weather.example", "/v1.2/data", 80, false},
         {"http://weather.example/p", "weather.example", "/p/", 80, false},
         {"https://weather.example/plimbo_eng.txt", "weather.example", "/plimbo_eng.txt", 443, true},
         {"HTTPS://weather.example:8443/x.txt", "weather.example", "/x.txt", 8443, true},
         {"http://frog:pw@weather.example/x.txt", "weather.example", "/x.txt", 80, false},
+        // The account ends at the last '@': its password may hold what ends an authority elsewhere.
+        {"http://frog:pa/ss@weather.example/x.txt", "weather.example", "/x.txt", 80, false},
+        {"http://frog:p?w#d@weather.example:8417/x.txt", "weather.example", "/x.txt", 8417, false},
+        {"http://fr@g:p@ss@weather.example/x.txt", "weather.example", "/x.txt", 80, false},
+        // Ports: the largest there is, and numbers above it, which fall back to the scheme's port (they
+        // must not wrap around: 65617 is 65536 + 81, 4294967377 is 2^32 + 81).
+        {"http://weather.example:65535/x.txt", "weather.example", "/x.txt", 65535, false},
+        {"http://weather.example:65617/x.txt", "weather.example", "/x.txt", 80, false},
+        {"https://weather.example:4294967377/x.txt", "weather.example", "/x.txt", 443, true},
+        {"http://weather.example:80a/x.txt", "weather.example", "/x.txt", 80, false},
         {"http://[::1]:8417/x.txt", "::1", "/x.txt", 8417, false},
         {"http://weather.example/x.txt?lang=de", "weather.example", "/x.txt?lang=de", 80, false},
         {"weather.example/x.txt", "", "", 80, false},  // no scheme: nothing found
@@ -83,6 +93,24 @@ TEST_F(TransferThreadTest, SplitAddress) {
     }
     auto empty = CreateTransferJob("", 1, {}, {});
     EXPECT_FALSE(CTransferThread::Create(empty, client_)->SplitAddress(*empty));
+}
+
+TEST(DisplayAddress, ShowsNoAccount) {
+    const struct {
+        const char* address;
+        const char* shown;
+    } cases[] = {
+        {"http://127.0.0.1:8417/plimbo/", "http://127.0.0.1:8417/plimbo/"},
+        {"http://frog:pw@weather.example/x.txt", "http://weather.example/x.txt"},
+        {"http://frog:pa/ss@weather.example/x.txt", "http://weather.example/x.txt"},
+        {"http://frog:p?w#d@weather.example:8417/x.txt?a=b", "http://weather.example:8417/x.txt?a=b"},
+        {"https://fr@g:p@ss@[::1]:8417/", "https://[::1]:8417/"},
+        {"http://@weather.example/", "http://weather.example/"},
+        {"frog:pw@weather.example/x.txt", "weather.example/x.txt"},  // no scheme: no account shown either
+        {"http://weather.example", "http://weather.example"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DisplayAddress(c.address), c.shown) << c.address;
 }
 
 TEST_F(TransferThreadTest, ReadBodyAppendsExactlyTheBytesReadWideningEachLineFeed) {
@@ -107,13 +135,19 @@ TEST_F(TransferThreadTest, ReadBodyAppendsExactlyTheBytesReadWideningEachLineFee
     EXPECT_NE(job->m_strText.find("\r\r\n"), std::string::npos) << "CR LF arrives as CR CR LF";
 }
 
-TEST_F(TransferThreadTest, TheContentTypeMustContainText) {
+TEST_F(TransferThreadTest, TheContentTypeMustContainTextInAnyCase) {
     const struct {
         const char* contentType;
         bool accepted;
     } cases[] = {
-        {"text/plain", true}, {"text/html; charset=iso-8859-1", true}, {"application/x-text", true},
-        {"application/octet-stream", false}, {"Text/Plain", false}, {"", false},
+        {"text/plain", true},
+        {"text/html; charset=iso-8859-1", true},
+        {"application/x-text", true},
+        {"application/octet-stream", false},
+        {"Text/Plain", true},
+        {"TEXT/PLAIN", true},
+        {"APPLICATION/OCTET-STREAM", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.contentType);
@@ -125,6 +159,83 @@ TEST_F(TransferThreadTest, TheContentTypeMustContainText) {
         EXPECT_EQ(worker->ReadBody(job->m_strServer, job->m_strObject, *job, false), c.accepted);
         EXPECT_EQ(job->m_strText, c.accepted ? "<x>" : "");
     }
+}
+
+TEST_F(TransferThreadTest, TheBodyLimitHoldsForTheWidenedText) {
+    // 60 bytes with 40 line feeds become 100 bytes: exactly the limit passes, one line feed more does not.
+    const std::string fits = std::string(20, 'x') + std::string(40, '\n');
+    const std::string over = fits + "\n";
+    const struct {
+        const char* name;
+        std::string body;
+        bool accepted;
+    } cases[] = {{"widened to the limit", fits, true}, {"widened past the limit", over, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client_.Queue(Ok({c.body}));
+        CTransferTimings timings;
+        timings.maxBodySize = 100;
+        auto job = CreateTransferJob(kAddress, 1, {}, {});
+        auto worker = CTransferThread::Create(job, client_, timings);
+        ASSERT_TRUE(worker->OpenSession(*job));
+        ASSERT_TRUE(worker->SplitAddress(*job));
+        EXPECT_EQ(worker->ReadBody(job->m_strServer, job->m_strObject, *job, false), c.accepted);
+        EXPECT_EQ(job->m_strText.size(), c.accepted ? 100u : 0u);
+    }
+}
+
+TEST_F(TransferThreadTest, AnAccountWithoutAUserNameIsNoAccount) {
+    const struct {
+        const char* name;
+        CTransferSettings settings;
+        bool serverAccount, proxyAccount;
+    } cases[] = {
+        {"server account", ServerAccount("frog", "pw"), true, false},
+        {"no user name", ServerAccount("", "pw"), false, false},
+        {"nothing at all", ServerAccount("", ""), false, false},
+        {"proxy without a user name",
+         [] {
+             CTransferSettings s = ServerAccount("", "");
+             s.m_bUseProxy = s.m_bProxyNeedsAccount = true;
+             s.m_strProxyHost = "proxy.example";
+             s.m_strProxyPassword = "pp";
+             return s;
+         }(),
+         false, false},
+        {"proxy account",
+         [] {
+             CTransferSettings s = ServerAccount("", "");
+             s.m_bUseProxy = s.m_bProxyNeedsAccount = true;
+             s.m_strProxyHost = "proxy.example";
+             s.m_strProxyUserName = "pu";
+             return s;
+         }(),
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpClient client;
+        JobHarness harness;
+        client.Queue(Ok({"<x>"}));
+        harness.Start(kAddress, c.settings, client, harness.FastTimings());
+        ASSERT_TRUE(harness.WaitForDone());
+        const auto sessions = client.Sessions();
+        ASSERT_FALSE(sessions.empty());
+        ASSERT_FALSE(sessions[0].connections.empty());
+        EXPECT_EQ(sessions[0].connections[0].serverAccount.has_value(), c.serverAccount);
+        EXPECT_EQ(sessions[0].connections[0].proxyAccount.has_value(), c.proxyAccount);
+    }
+    // The retry on a fresh session sets the server account by itself: the same rule there.
+    FakeHttpClient client;
+    JobHarness harness;
+    client.Queue(Failing(kTimeout));
+    client.Queue(Ok({"<x>"}));
+    harness.Start(kAddress, ServerAccount("", "pw"), client, harness.FastTimings());
+    ASSERT_TRUE(harness.WaitForDone());
+    const auto sessions = client.Sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    ASSERT_FALSE(sessions[1].connections.empty());
+    EXPECT_FALSE(sessions[1].connections[0].serverAccount.has_value());
 }
 
 TEST_F(TransferThreadTest, SendGetRequestResults) {
@@ -304,6 +415,8 @@ TEST_F(TransferThreadTest, FailedReadsShowTheErrorBoxWithTheAddress) {
         {"reset while reading", broken, kAddress, kAddress, "<a Dedaro><b"},
         {"over the body limit", huge, kAddress, kAddress, ""},
         {"an account in the address is not shown", notFound, "http://frog:s3cret!@127.0.0.1:8417/x.txt",
+         "http://127.0.0.1:8417/x.txt", ""},
+        {"nor one whose password holds / ? #", notFound, "http://frog:s3cret/?#@127.0.0.1:8417/x.txt",
          "http://127.0.0.1:8417/x.txt", ""},
     };
     for (const auto& c : cases) {

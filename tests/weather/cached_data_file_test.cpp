@@ -12,25 +12,28 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "build_config.h"
 #include "platform/message_box.h"
 #include "platform/user_folders.h"
+#include "tests/support/faulty_disk.h"
 #include "tests/support/xdg_sandbox.h"
 #include "weather/weather_data_store.h"
 
 namespace {
 
 const std::string kText =
-    "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@sonnig@ artID=@1@ t\xB0" "C=@21@ "
-    "t\xB0" "F=@70@ vd=@17.08.2000@</Dedaro>\r\n";
+    "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@sonnig@ artID=@1@ t\xB0"
+    "C=@21@ "
+    "t\xB0"
+    "F=@70@ vd=@17.08.2000@</Dedaro>\r\n";
 
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -61,7 +64,8 @@ public:
     AsOrdinaryUser() {
         if (::geteuid() != 0) return;
         const QString root = plimbo_test::CurrentSandbox().Root();
-        for (const QString& folder : {root, root + "/cache", root + "/cache/Norvant", root + "/cache/Norvant/plimbo"}) {
+        for (const QString& folder :
+             {root, root + "/cache", root + "/cache/Norvant", root + "/cache/Norvant/plimbo"}) {
             if (::chown(QFile::encodeName(folder).constData(), kNobody, static_cast<gid_t>(-1)) != 0) return;
         }
         ::setfsuid(kNobody);
@@ -92,11 +96,16 @@ protected:
 
 TEST_F(CachedDataFileTest, FileNamesFollowTheLanguageNumber) {
     const std::string folder = platform::UserTempFolder();
-    EXPECT_EQ(folder, QFile::encodeName(plimbo_test::CurrentSandbox().CacheHome()).toStdString() + "/Norvant/plimbo/");
+    EXPECT_EQ(folder, QFile::encodeName(plimbo_test::CurrentSandbox().CacheHome()).toStdString() +
+                          "/Norvant/plimbo/");
     const struct {
         int language;
         const char* name;
-    } cases[] = {{1, "Plimbo01.tmp"}, {2, "Plimbo02.tmp"}, {9, "Plimbo09.tmp"}, {10, "Plimbo10.tmp"}, {11, "Plimbo11.tmp"}};
+    } cases[] = {{1, "Plimbo01.tmp"},
+                 {2, "Plimbo02.tmp"},
+                 {9, "Plimbo09.tmp"},
+                 {10, "Plimbo10.tmp"},
+                 {11, "Plimbo11.tmp"}};
     for (const auto& c : cases) EXPECT_EQ(file.GetFileName(c.language), folder + c.name);
     EXPECT_EQ(file.GetFileName(), folder + "Plimbo01.tmp");
     file.SetLanguage(10);
@@ -205,7 +214,8 @@ TEST_F(CachedDataFileTest, AFileThatCannotBeReadGivesTheMessageAndNoText) {
         boxes.Clear();
         c.prepare();
         {
-            std::unique_ptr<AsOrdinaryUser> user = c.asOrdinaryUser ? std::make_unique<AsOrdinaryUser>() : nullptr;
+            std::unique_ptr<AsOrdinaryUser> user =
+                c.asOrdinaryUser ? std::make_unique<AsOrdinaryUser>() : nullptr;
             EXPECT_EQ(file.ReadText(), "");
         }
         ASSERT_EQ(boxes.Count(), 1u);
@@ -233,8 +243,8 @@ TEST_F(CachedDataFileTest, AFailedWriteKeepsTheLastGoodData) {
     const Case cases[] = {
         {"the new file cannot be created", [&] { ::mkdir((name + ".part").c_str(), 0700); },
          [&] { ::rmdir((name + ".part").c_str()); }, "An error occurred while writing %1."},
-        {"the folder is read-only", [&] { ::chmod(folder.c_str(), 0500); }, [&] { ::chmod(folder.c_str(), 0700); },
-         "Access to %1 was denied.", true},
+        {"the folder is read-only", [&] { ::chmod(folder.c_str(), 0500); },
+         [&] { ::chmod(folder.c_str(), 0700); }, "Access to %1 was denied.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,7 +252,8 @@ TEST_F(CachedDataFileTest, AFailedWriteKeepsTheLastGoodData) {
         boxes.Clear();
         c.prepare();
         {
-            std::unique_ptr<AsOrdinaryUser> user = c.asOrdinaryUser ? std::make_unique<AsOrdinaryUser>() : nullptr;
+            std::unique_ptr<AsOrdinaryUser> user =
+                c.asOrdinaryUser ? std::make_unique<AsOrdinaryUser>() : nullptr;
             EXPECT_FALSE(file.WriteText("new data", 1));
         }
         c.undo();
@@ -360,6 +371,86 @@ TEST_F(CachedDataFileTest, FreshMeansWrittenOnTodaysLocalDate) {
     file.SetLanguage(2);
     EXPECT_FALSE(file.IsFresh());
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+using plimbo_test::FaultyDisk;
+
+// Each step of a write failing as a disk does fail: the last good data stays, no new file is left behind,
+// and the box names what happened.
+TEST_F(CachedDataFileTest, EveryFailedStepOfAWriteKeepsTheLastGoodData) {
+    const std::string name = file.GetFileName(1);
+    // Larger than one piece, so a write can fail after the first piece went out.
+    const std::string large(platform::DiskInterface::kPieceSize * 2 + 17, 'n');
+    struct Case {
+        const char* what;
+        FaultyDisk::Step step;
+        int error;
+        int fromCall;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the disk is full at once", FaultyDisk::Step::Write, ENOSPC, 1,
+         "There is not enough disk space to write %1."},
+        {"the disk fills after a piece", FaultyDisk::Step::Write, ENOSPC, 2,
+         "There is not enough disk space to write %1."},
+        {"over quota at the create", FaultyDisk::Step::OpenForWriting, EDQUOT, 1,
+         "There is not enough disk space to write %1."},
+        {"an I/O error while writing", FaultyDisk::Step::Write, EIO, 1,
+         "A hardware error occurred while accessing %1."},
+        {"the sync fails", FaultyDisk::Step::Sync, EIO, 1, "A hardware error occurred while accessing %1."},
+        {"a delayed write error at the close", FaultyDisk::Step::Close, EIO, 1,
+         "A hardware error occurred while accessing %1."},
+        {"the rename fails", FaultyDisk::Step::Rename, EACCES, 1, "Access to %1 was denied."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file.WriteText(kText, 1));
+        boxes.Clear();
+        FaultyDisk disk;
+        disk.Fail(c.step, c.error, c.fromCall);
+        file.SetDiskForTesting(&disk);
+        EXPECT_FALSE(file.WriteText(large, 1));
+        file.SetDiskForTesting(nullptr);
+        EXPECT_GE(disk.Calls(), c.fromCall) << "the step was never reached";
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, Message(c.message, name));
+        EXPECT_EQ(file.ReadText(), kText);
+        EXPECT_FALSE(PathExists(name + ".part"));
+    }
+}
+
+TEST_F(CachedDataFileTest, EveryFailedStepOfAReadGivesTheMessageAndKeepsTheFile) {
+    const std::string name = file.GetFileName(1);
+    struct Case {
+        const char* what;
+        FaultyDisk::Step step;
+        int error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an I/O error while reading", FaultyDisk::Step::Read, EIO,
+         "A hardware error occurred while accessing %1."},
+        {"locked by another program", FaultyDisk::Step::Lock, EWOULDBLOCK,
+         "A sharing violation occurred while accessing %1."},
+        {"too many open files", FaultyDisk::Step::OpenForReading, EMFILE,
+         "%1 could not be opened because too many files are open."},
+        {"the size cannot be asked", FaultyDisk::Step::Stat, EIO,
+         "A hardware error occurred while accessing %1."},
+    };
+    ASSERT_TRUE(file.WriteText(kText, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        FaultyDisk disk;
+        disk.Fail(c.step, c.error);
+        file.SetDiskForTesting(&disk);
+        EXPECT_EQ(file.ReadText(), "");
+        file.SetDiskForTesting(nullptr);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, Message(c.message, name));
+        EXPECT_EQ(FileBytes(name).size(), kText.size()) << "never touch what we cannot read";
+        EXPECT_EQ(file.ReadText(), kText);
+    }
 }
 
 }  // namespace

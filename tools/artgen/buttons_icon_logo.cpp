@@ -23,8 +23,10 @@ void DrawGlyph(QPainter& p, Glyph g, QPointF c) {
         case Glyph::CityWeather: {
             // A sun with a cloud before it: the weather of the cities.
             DrawSun(p, c + QPointF(2.0, -2.6), 2.6, 4.9);
-            DrawCloud(p, MakeCloud({c.x() - 2.4, c.y() + 2.2, 2.4, c.x() + 0.6, c.y() + 0.8, 3.0, c.x() + 3.4, c.y() + 2.6, 2.0},
-                                   QRectF(c.x() - 4.6, c.y() + 1.6, 9.6, 3.2)),
+            DrawCloud(p,
+                      MakeCloud({c.x() - 2.4, c.y() + 2.2, 2.4, c.x() + 0.6, c.y() + 0.8, 3.0, c.x() + 3.4,
+                                 c.y() + 2.6, 2.0},
+                                QRectF(c.x() - 4.6, c.y() + 1.6, 9.6, 3.2)),
                       QColor(255, 255, 255), QColor(200, 214, 232), QColor(60, 70, 100));
             break;
         }
@@ -36,12 +38,16 @@ void DrawGlyph(QPainter& p, Glyph g, QPointF c) {
                 const double r = (i % 2 == 0) ? 5.6 : 4.1;
                 const QPointF a0 = c + QPointF(std::cos(a - 0.16), std::sin(a - 0.16)) * r;
                 const QPointF a1 = c + QPointF(std::cos(a + 0.16), std::sin(a + 0.16)) * r;
-                if (i == 0) cog.moveTo(a0); else cog.lineTo(a0);
+                if (i == 0)
+                    cog.moveTo(a0);
+                else
+                    cog.lineTo(a0);
                 cog.lineTo(a1);
             }
             cog.closeSubpath();
             cog = cog.subtracted(Circle(c, 1.7));
-            FillOutlined(p, cog, VerticalGradient(c.y() - 6, c.y() + 6, QColor(150, 160, 176), QColor(84, 92, 110)),
+            FillOutlined(p, cog,
+                         VerticalGradient(c.y() - 6, c.y() + 6, QColor(150, 160, 176), QColor(84, 92, 110)),
                          QColor(40, 40, 52), 0.8);
             break;
         }
@@ -78,7 +84,8 @@ QImage Button(const QImage& base, const QRect& at, Glyph glyph, bool pressed) {
     QPainterPath bevel;
     bevel.addRoundedRect(plate.adjusted(2.0, 2.0, -2.0, -2.0), 2.8, 2.8);
     StrokeLine(p, bevel, pressed ? WithAlpha(QColor(90, 56, 20), 0.5) : WithAlpha(Qt::white, 0.55), 0.8);
-    const QPointF c = QPointF(at.width() / 2.0, at.height() / 2.0) + (pressed ? QPointF(0.6, 0.8) : QPointF());
+    const QPointF c =
+        QPointF(at.width() / 2.0, at.height() / 2.0) + (pressed ? QPointF(0.6, 0.8) : QPointF());
     DrawGlyph(p, glyph, c);
     p.end();
     return image.convertToFormat(QImage::Format_RGB32);
@@ -101,7 +108,8 @@ std::vector<ButtonBitmap> ButtonBitmaps() {
         const char* stem;
         QRect at;
         Glyph glyph;
-    } kButtons[] = {{"STDW", kCityButton, Glyph::CityWeather}, {"OPT", kOptionsButton, Glyph::Options},
+    } kButtons[] = {{"STDW", kCityButton, Glyph::CityWeather},
+                    {"OPT", kOptionsButton, Glyph::Options},
                     {"OK", kExitButton, Glyph::Exit}};
     for (const auto& b : kButtons) {
         out.push_back({QString::fromLatin1(b.stem) + "U", Button(base, b.at, b.glyph, false)});
@@ -128,7 +136,8 @@ QImage Logo() {
     // A pale green band behind, the frog sitting on its left end, the word mark beside it.
     QPainterPath band;
     band.addRoundedRect(QRectF(3, 6, 244, 54), 27, 27);
-    FillOutlined(p, band, VerticalGradient(6, 60, QColor(236, 250, 226), QColor(204, 236, 190)), QColor(120, 176, 104), 1.2);
+    FillOutlined(p, band, VerticalGradient(6, 60, QColor(236, 250, 226), QColor(204, 236, 190)),
+                 QColor(120, 176, 104), 1.2);
     const QPointF at(35, 39.5);
     const double size = 1.18;
     FrogPose frog = SittingFrog(at);
@@ -146,7 +155,8 @@ QImage Logo() {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(40, 90, 40, 90));
     p.drawPath(mark.translated(1.5, 2.0));
-    FillOutlined(p, mark, VerticalGradient(17, 49, QColor(120, 214, 72), QColor(40, 140, 40)), QColor(18, 70, 24), 1.6);
+    FillOutlined(p, mark, VerticalGradient(17, 49, QColor(120, 214, 72), QColor(40, 140, 40)),
+                 QColor(18, 70, 24), 1.6);
     p.end();
     return image.convertToFormat(QImage::Format_RGB32);
 }

@@ -22,7 +22,8 @@ void Label(QPainter& p, const QString& text, QPointF at, double cap = 8.0) {
 void Checkerboard(QPainter& p, const QRect& area) {
     for (int y = area.top(); y < area.bottom(); y += 6) {
         for (int x = area.left(); x < area.right(); x += 6) {
-            p.fillRect(QRect(x, y, 6, 6), ((x / 6 + y / 6) % 2) ? QColor(204, 204, 204) : QColor(250, 250, 250));
+            p.fillRect(QRect(x, y, 6, 6),
+                       ((x / 6 + y / 6) % 2) ? QColor(204, 204, 204) : QColor(250, 250, 250));
         }
     }
 }
@@ -38,12 +39,14 @@ QImage Screen(const scene_table::SceneSpec& scene, int index, const PictureLooku
     while (base > 0 && frames[static_cast<size_t>(base)].width < 0) --base;
     if (frames[static_cast<size_t>(base)].width < 0) {
         const scene_table::SceneSpec* start = scene_table::FindScene(scene_table::GroupStartOf(scene.id));
-        p.drawImage(QPoint(0, 0), picture(start->frames[0].picture), QRect(0, 0, kWidth, scene_table::kFullHeight));
+        p.drawImage(QPoint(0, 0), picture(start->frames[0].picture),
+                    QRect(0, 0, kWidth, scene_table::kFullHeight));
     } else {
         p.drawImage(QPoint(0, 0), picture(frames[static_cast<size_t>(base)].picture),
                     QRect(0, 0, kWidth, scene_table::kFullHeight));
     }
-    p.drawImage(QPoint(0, kStripTop), picture(scene_table::kBackgroundPicture), QRect(0, kStripTop, kWidth, kHeight - kStripTop));
+    p.drawImage(QPoint(0, kStripTop), picture(scene_table::kBackgroundPicture),
+                QRect(0, kStripTop, kWidth, kHeight - kStripTop));
     for (int i = base; i <= index; ++i) {
         const auto& f = frames[static_cast<size_t>(i)];
         if (f.width < 0) p.drawImage(QPoint(f.x, f.y), picture(f.picture));
@@ -92,7 +95,8 @@ QImage SceneComposite(int sceneId, int frameIndex, const QRegion& region, const 
     return out;
 }
 
-QImage SceneStrip(int sceneId, const QRegion& region, const PictureLookup& picture, const PictureLookup& button) {
+QImage SceneStrip(int sceneId, const QRegion& region, const PictureLookup& picture,
+                  const PictureLookup& button) {
     const scene_table::SceneSpec* scene = scene_table::FindScene(sceneId);
     const int n = static_cast<int>(scene->frames.size());
     QImage out((kWidth + 6) * n + 6, 333 + 26, QImage::Format_RGB32);
@@ -115,9 +119,12 @@ QImage ContactSheet(const std::vector<int>& ids, const PictureLookup& picture) {
         QPoint at;
     };
     std::vector<Placed> placed;
-    auto groupOf = [&picture](int id) { return picture(id).width() == kWidth ? 0 : (id >= 273 && id <= 280 ? 2 : 1); };
+    auto groupOf = [&picture](int id) {
+        return picture(id).width() == kWidth ? 0 : (id >= 273 && id <= 280 ? 2 : 1);
+    };
     std::vector<int> ordered = ids;
-    std::stable_sort(ordered.begin(), ordered.end(), [&groupOf](int a, int b) { return groupOf(a) < groupOf(b); });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&groupOf](int a, int b) { return groupOf(a) < groupOf(b); });
     int x = gap, y = gap, rowHeight = 0;
     int lastGroup = -1;
     for (int id : ordered) {

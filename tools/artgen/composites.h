@@ -22,6 +22,7 @@ QImage SceneComposite(int sceneId, int frameIndex, const QRegion& region, const 
                       const PictureLookup& button);
 
 /// Every frame of a scene side by side, each as SceneComposite shows it.
-QImage SceneStrip(int sceneId, const QRegion& region, const PictureLookup& picture, const PictureLookup& button);
+QImage SceneStrip(int sceneId, const QRegion& region, const PictureLookup& picture,
+                  const PictureLookup& button);
 
 }  // namespace artgen

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tools/artgen/paint_kit.h"
+#include "tools/artgen/sky.h"
 
 namespace artgen {
 namespace {
@@ -28,9 +29,13 @@ QPointF Rotate(QPointF v, double degrees) {
     return {v.x() * std::cos(a) - v.y() * std::sin(a), v.x() * std::sin(a) + v.y() * std::cos(a)};
 }
 
-double Length(QPointF v) { return std::hypot(v.x(), v.y()); }
+double Length(QPointF v) {
+    return std::hypot(v.x(), v.y());
+}
 
-double AngleOf(QPointF v) { return qRadiansToDegrees(std::atan2(v.y(), v.x())); }
+double AngleOf(QPointF v) {
+    return qRadiansToDegrees(std::atan2(v.y(), v.x()));
+}
 
 struct Frames {
     QTransform body;  // local body coordinates to picture
@@ -68,8 +73,8 @@ QPointF Joint(QPointF root, QPointF end, double a, double b, double bend, QPoint
     return std::abs(one.x() - awayFrom.x()) >= std::abs(other.x() - awayFrom.x()) ? one : other;
 }
 
-void DrawDigits(QPainter& p, QPointF at, double direction, double spread, double length, int count, double size,
-                double width) {
+void DrawDigits(QPainter& p, QPointF at, double direction, double spread, double length, int count,
+                double size, double width) {
     QPainterPath toes;
     std::vector<QPointF> tips;
     for (int i = 0; i < count; ++i) {
@@ -102,7 +107,8 @@ void DrawLimb(QPainter& p, QPointF root, const Limb& limb, double upper, double 
     StrokeLine(p, bottom, kSkin, wLower * size);
     // Light along the upper side of the limb.
     QPainterPath shine;
-    const QPointF n = Rotate((joint - root) / std::max(1e-6, Length(joint - root)), -90) * (wUpper * 0.22 * size);
+    const QPointF n =
+        Rotate((joint - root) / std::max(1e-6, Length(joint - root)), -90) * (wUpper * 0.22 * size);
     shine.moveTo(root + n);
     shine.lineTo(joint + n);
     StrokeLine(p, shine, WithAlpha(kSkinLight, 0.8), 1.1 * size);
@@ -254,54 +260,51 @@ void DrawUmbrella(QPainter& p, const Umbrella& u, QPointF hand, double size) {
 }
 
 void DrawRadio(QPainter& p, const Radio& r, QPointF at, double size) {
-    // A small box radio held before the belly, its antenna pulled out to the upper right.
-    const QRectF box(at.x() - 8 * size, at.y() - 5 * size, 16 * size, 10 * size);
-    const QPointF foot(box.right() - 3 * size, box.top());
-    const double length = (4 + 38 * r.antenna) * size;
-    const QPointF tip = foot + Rotate(QPointF(0, -length), 20);
+    // A box radio held before the belly, its antenna pulled out to the upper right past the head. Everything
+    // is drawn at least 2 px thick in dark colours on the pale glass: at real size the antenna, the signal
+    // and the sun that comes in must read from across the room.
+    const QRectF box(at.x() - 11 * size, at.y() - 7 * size, 22 * size, 14 * size);
+    const QPointF foot(box.right() - 3 * size, box.top() + 0.5 * size);
+    const double length = (6 + 38 * r.antenna) * size;
+    const QPointF tip = foot + Rotate(QPointF(0, -length), 22);
     QPainterPath antenna;
     antenna.moveTo(foot);
     antenna.lineTo(tip);
-    StrokeLine(p, antenna, QColor(50, 50, 60), 2.0 * size);
-    StrokeLine(p, antenna, QColor(200, 204, 214), 0.9 * size);
-    FillOutlined(p, Circle(tip, 1.5 * size), QColor(230, 60, 50), QColor(80, 20, 20), 0.7 * size);
+    StrokeLine(p, antenna, QColor(36, 36, 46), 2.6 * size);
+    StrokeLine(p, antenna, QColor(214, 218, 228), 1.0 * size);
+    FillOutlined(p, Circle(tip, 2.1 * size), QColor(236, 56, 44), QColor(80, 20, 20), 0.8 * size);
     QPainterPath body;
-    body.addRoundedRect(box, 2.5 * size, 2.5 * size);
-    FillOutlined(p, body, VerticalGradient(box.top(), box.bottom(), QColor(250, 150, 60), QColor(206, 96, 30)),
-                 QColor(90, 40, 16), 1.1 * size);
+    body.addRoundedRect(box, 3 * size, 3 * size);
+    FillOutlined(p, body,
+                 VerticalGradient(box.top(), box.bottom(), QColor(252, 156, 64), QColor(204, 90, 26)),
+                 QColor(84, 36, 14), 1.2 * size);
+    // The speaker grille on the left, the tuning dial on the right.
     QPainterPath grille;
-    for (int i = 0; i < 3; ++i) {
-        grille.moveTo(box.left() + 3 * size, box.top() + (3 + 2 * i) * size);
-        grille.lineTo(box.left() + 8 * size, box.top() + (3 + 2 * i) * size);
+    for (int i = 0; i < 4; ++i) {
+        grille.moveTo(box.left() + 3.5 * size, box.top() + (3.5 + 2.4 * i) * size);
+        grille.lineTo(box.left() + 11 * size, box.top() + (3.5 + 2.4 * i) * size);
     }
-    StrokeLine(p, grille, QColor(110, 50, 20), 0.9 * size, Qt::FlatCap);
-    FillOutlined(p, Circle(QPointF(box.right() - 4 * size, box.center().y() + 0.5 * size), 2.2 * size),
-                 QColor(250, 230, 180), QColor(110, 50, 20), 0.8 * size);
+    StrokeLine(p, grille, QColor(100, 44, 16), 1.1 * size, Qt::FlatCap);
+    FillOutlined(p, Circle(QPointF(box.right() - 5 * size, box.center().y() + 0.5 * size), 3.2 * size),
+                 QColor(252, 234, 186), QColor(100, 44, 16), 0.9 * size);
     for (int i = 0; i < r.waves; ++i) {
-        const double rr = (5 + 4 * i) * size;
+        const double rr = (5 + 4.5 * i) * size;
         QPainterPath arc;
         const QRectF around(tip.x() - rr, tip.y() - rr, 2 * rr, 2 * rr);
-        arc.arcMoveTo(around, 35);
-        arc.arcTo(around, 35, 110);
-        StrokeLine(p, arc, QColor(40, 120, 200), 2.2 * size);
-        StrokeLine(p, arc, QColor(160, 220, 255), 1.0 * size);
+        arc.arcMoveTo(around, 45);
+        arc.arcTo(around, 45, 90);
+        StrokeLine(p, arc, QColor(18, 64, 160), 2.6 * size);
+        StrokeLine(p, arc, QColor(130, 206, 255), 1.0 * size);
     }
     if (r.received) {
-        const QPointF sun = tip + QPointF(-12, -8) * size;
-        QPainterPath rays;
-        for (int i = 0; i < 8; ++i) {
-            const QPointF d = Rotate(QPointF(1, 0), i * 45.0);
-            rays.moveTo(sun + d * 5.2 * size);
-            rays.lineTo(sun + d * 7.6 * size);
-        }
-        StrokeLine(p, rays, QColor(206, 118, 20), 2.2 * size);
-        StrokeLine(p, rays, QColor(255, 206, 60), 1.0 * size);
-        FillOutlined(p, Circle(sun, 4.2 * size), QColor(255, 214, 60), QColor(206, 118, 20), 1.0 * size);
+        // The weather has come in: a sun above the signal, drawn as the sky's sun is.
+        DrawSun(p, tip + QPointF(-8, -30) * size, 7.0 * size, 12.0 * size);
     }
 }
 
 // The head's skin, the pale throat under the mouth and the stripe from the eye to the corner of the mouth
-// (with its darker edge when `stripeEdges`: too fine for the icon's small heads); the outline is the caller's.
+// (with its darker edge when `stripeEdges`: too fine for the icon's small heads); the outline is the
+// caller's.
 void DrawHeadSkin(QPainter& p, const Frames& f, const QPainterPath& head, double s, bool stripeEdges) {
     QRadialGradient headSkin(f.head.map(QPointF(-4, -6)), 20 * s);
     headSkin.setColorAt(0, kSkinLight);
@@ -366,8 +369,9 @@ void DrawRainHat(QPainter& p, const Frames& f) {
     crown.closeSubpath();
     const QColor yellow(250, 210, 40), dark(130, 90, 10);
     FillOutlined(p, f.head.map(brim), yellow, dark, 0.9);
-    FillOutlined(p, f.head.map(crown), VerticalGradient(f.head.map(QPointF(0, -14)).y(), f.head.map(QPointF(0, -8)).y(),
-                                                        QColor(255, 236, 120), yellow),
+    FillOutlined(p, f.head.map(crown),
+                 VerticalGradient(f.head.map(QPointF(0, -14)).y(), f.head.map(QPointF(0, -8)).y(),
+                                  QColor(255, 236, 120), yellow),
                  dark, 0.9);
 }
 
@@ -426,11 +430,14 @@ void DrawFrog(QPainter& p, const FrogPose& pose) {
 
     // Hind legs, folded beside the body.
     const QPointF hipL = f.body.map(QPointF(-6.5, 6.5)), hipR = f.body.map(QPointF(6.5, 6.5));
-    if (!pose.footLeft.overRim) DrawLimb(p, hipL, pose.footLeft, kLegUpper, kLegLower, kThighWidth, kShinWidth, s, centre, true);
-    if (!pose.footRight.overRim) DrawLimb(p, hipR, pose.footRight, kLegUpper, kLegLower, kThighWidth, kShinWidth, s, centre, true);
+    if (!pose.footLeft.overRim)
+        DrawLimb(p, hipL, pose.footLeft, kLegUpper, kLegLower, kThighWidth, kShinWidth, s, centre, true);
+    if (!pose.footRight.overRim)
+        DrawLimb(p, hipR, pose.footRight, kLegUpper, kLegLower, kThighWidth, kShinWidth, s, centre, true);
 
     // Body with its pale belly and the dark stripe along the flanks.
-    const QPainterPath body = f.body.map(Ellipse(QPointF(0, 0), 11, 12.5));
+    const QPainterPath body =
+        f.body.map(Ellipse(QPointF(0, 0), 11 + 0.8 * pose.breath, 12.5 + 0.3 * pose.breath));
     QRadialGradient skin(f.body.map(QPointF(-3, -5)), 16 * s);
     skin.setColorAt(0, kSkinLight);
     skin.setColorAt(0.6, kSkin);
@@ -438,7 +445,10 @@ void DrawFrog(QPainter& p, const FrogPose& pose) {
     FillOutlined(p, body, skin, kOutline, 1.2 * s);
     p.save();
     p.setClipPath(body);
-    FillOutlined(p, f.body.map(Ellipse(QPointF(0, 3.5), 6.8, 8.6)), kBelly, WithAlpha(kSkinDark, 0.6), 0.7 * s);
+    FillOutlined(p,
+                 f.body.map(Ellipse(QPointF(0, 3.5 - 0.3 * pose.breath), 6.8 + 0.9 * pose.breath,
+                                    8.6 + 0.4 * pose.breath)),
+                 kBelly, WithAlpha(kSkinDark, 0.6), 0.7 * s);
     for (double side : {-1.0, 1.0}) {
         QPainterPath stripe;
         stripe.moveTo(f.body.map(QPointF(side * 9.6, -8)));
@@ -452,9 +462,14 @@ void DrawFrog(QPainter& p, const FrogPose& pose) {
 
     // Front legs.
     const QPointF shoulderL = f.body.map(QPointF(-7.2, -5.5)), shoulderR = f.body.map(QPointF(7.2, -5.5));
-    if (pose.radio) DrawRadio(p, *pose.radio, f.body.map(QPointF(0, 3.5)), s);
-    if (!pose.handLeft.overRim) DrawLimb(p, shoulderL, pose.handLeft, kArmUpper, kArmLower, kArmWidth, kArmWidth - 0.9, s, centre, false);
-    if (!pose.handRight.overRim) DrawLimb(p, shoulderR, pose.handRight, kArmUpper, kArmLower, kArmWidth, kArmWidth - 0.9, s, centre, false);
+    if (!pose.handLeft.overRim)
+        DrawLimb(p, shoulderL, pose.handLeft, kArmUpper, kArmLower, kArmWidth, kArmWidth - 0.9, s, centre,
+                 false);
+    if (!pose.handRight.overRim)
+        DrawLimb(p, shoulderR, pose.handRight, kArmUpper, kArmLower, kArmWidth, kArmWidth - 0.9, s, centre,
+                 false);
+    // The radio in front of the arms: the hands hold it by its ends, the whole box shows.
+    if (pose.radio) DrawRadio(p, *pose.radio, f.body.map(QPointF(-2, 3.5)), s);
 
     // Head: skin, pale throat under the mouth, stripe from the eye to the corner of the mouth.
     const QPainterPath head = f.head.map(HeadShape());
@@ -508,7 +523,8 @@ void DrawFrog(QPainter& p, const FrogPose& pose) {
         FillOutlined(p, Circle(*pose.tongue, 2.1 * s), QColor(240, 112, 132), QColor(150, 40, 60), 0.9 * s);
     }
     if (pose.snowball) {
-        QRadialGradient g(pose.snowball->centre - QPointF(1, 1) * pose.snowball->radius * 0.4, pose.snowball->radius * 1.3);
+        QRadialGradient g(pose.snowball->centre - QPointF(1, 1) * pose.snowball->radius * 0.4,
+                          pose.snowball->radius * 1.3);
         g.setColorAt(0, Qt::white);
         g.setColorAt(1, QColor(190, 208, 236));
         FillOutlined(p, Circle(pose.snowball->centre, pose.snowball->radius), g, QColor(100, 120, 160), 0.9);
@@ -568,7 +584,8 @@ void DrawFrogHead(QPainter& p, QPointF centre, double width, const FrogPose& exp
     p.setPen(Qt::NoPen);
     p.setBrush(kOutline);
     if (width >= 30) {
-        for (double side : {-1.0, 1.0}) p.drawEllipse(f.head.map(QPointF(side * 2.4, -2.6)), 0.6 * s, 0.6 * s);
+        for (double side : {-1.0, 1.0})
+            p.drawEllipse(f.head.map(QPointF(side * 2.4, -2.6)), 0.6 * s, 0.6 * s);
     }
     DrawEye(p, f.head, QPointF(-8.4, -6.3), pose.lidLeft, pose.happyEyes, pose.look);
     DrawEye(p, f.head, QPointF(8.4, -6.3), pose.lidRight, pose.happyEyes, pose.look);

@@ -25,15 +25,15 @@ struct Limb {
 };
 
 struct Umbrella {
-    double tilt = 0;      ///< degrees, leaning to the right when positive
-    double twirl = 0;     ///< turn of the canopy, in panels (0 ... 1 is one panel)
-    double length = 74;   ///< from the hand to the top of the canopy
+    double tilt = 0;     ///< degrees, leaning to the right when positive
+    double twirl = 0;    ///< turn of the canopy, in panels (0 ... 1 is one panel)
+    double length = 74;  ///< from the hand to the top of the canopy
     double halfWidth = 40;
 };
 
 struct Radio {
-    double antenna = 0;  ///< 0 folded ... 1 fully out
-    int waves = 0;       ///< arcs of signal above the antenna
+    double antenna = 0;     ///< 0 folded ... 1 fully out
+    int waves = 0;          ///< arcs of signal above the antenna
     bool received = false;  ///< a small sun pops up: the weather has arrived
 };
 
@@ -43,19 +43,20 @@ struct Snowball {
 };
 
 struct FrogPose {
-    QPointF body;            ///< centre of the body
-    double lean = 0;         ///< degrees, the whole frog turns around the body centre
-    double squash = 1;       ///< vertical scale of body and head (jumps, landings)
-    double size = 1;         ///< 1 in the scenes
-    QPointF head{0, -14};    ///< head centre relative to the body (before lean)
-    double tilt = 0;         ///< head tilt, degrees
-    QPointF look;            ///< pupils, -1 ... 1 each way
-    double lidLeft = 0.12;   ///< 0 open ... 1 closed
+    QPointF body;           ///< centre of the body
+    double lean = 0;        ///< degrees, the whole frog turns around the body centre
+    double squash = 1;      ///< vertical scale of body and head (jumps, landings)
+    double size = 1;        ///< 1 in the scenes
+    double breath = 0;      ///< 0 ... 1: the chest fills, body and belly a little rounder (a calm idle frame)
+    QPointF head{0, -14};   ///< head centre relative to the body (before lean)
+    double tilt = 0;        ///< head tilt, degrees
+    QPointF look;           ///< pupils, -1 ... 1 each way
+    double lidLeft = 0.12;  ///< 0 open ... 1 closed
     double lidRight = 0.12;
     bool happyEyes = false;  ///< closed eyes drawn as smiling arcs
     bool winkLeft = false;   ///< only the left eye closed that way: a wink
     Mouth mouth = Mouth::Smile;
-    double sac = 0;          ///< the throat sac of a croak, 0 ... 1
+    double sac = 0;                 ///< the throat sac of a croak, 0 ... 1
     std::optional<QPointF> tongue;  ///< tip of the tongue
     Limb handLeft, handRight, footLeft, footRight;
     bool scarf = false;
@@ -63,10 +64,10 @@ struct FrogPose {
     std::optional<Umbrella> umbrella;  ///< in the right hand
     std::optional<Radio> radio;        ///< held in both hands
     std::optional<Snowball> snowball;
-    std::vector<QPointF> drops;        ///< water shaken off or dripping
-    std::vector<QPointF> sparkles;     ///< snow dust: a sneeze, a landing
-    std::optional<QPointF> flake;      ///< a single snowflake the frog is after
-    bool atRim = false;                ///< peeking over the lip: the throat sac swells in front of it
+    std::vector<QPointF> drops;     ///< water shaken off or dripping
+    std::vector<QPointF> sparkles;  ///< snow dust: a sneeze, a landing
+    std::optional<QPointF> flake;   ///< a single snowflake the frog is after
+    bool atRim = false;             ///< peeking over the lip: the throat sac swells in front of it
 };
 
 /// Where the edge of the umbrella's canopy ends on the left (side -1) or right (side 1), for an umbrella held

@@ -40,7 +40,9 @@ QPainterPath Lip() {
 
 }  // namespace
 
-QPainterPath JarOutline() { return JarBody().united(Lip()).simplified(); }
+QPainterPath JarOutline() {
+    return JarBody().united(Lip()).simplified();
+}
 
 QPainterPath JarInterior() {
     QPainterPath inner;
@@ -119,7 +121,8 @@ void DrawPlant(QPainter& p) {
         QPointF tip;
         double width;
     };
-    const Leaf leaves[] = {{{18, 243}, 0.42}, {{44, 238}, 0.42}, {{24, 229}, 0.4}, {{40, 252}, 0.45}, {{34, 224}, 0.36}};
+    const Leaf leaves[] = {
+        {{18, 243}, 0.42}, {{44, 238}, 0.42}, {{24, 229}, 0.4}, {{40, 252}, 0.45}, {{34, 224}, 0.36}};
     for (const Leaf& l : leaves) {
         const QPointF base = root + (l.tip - root) * 0.4;
         QPainterPath s;
@@ -129,7 +132,8 @@ void DrawPlant(QPainter& p) {
         StrokeLine(p, s, stem, 1.1);
         // An oval leaf from its stem to its tip, with a vein.
         const QPointF d = l.tip - base;
-        const QPointF n = QPointF(-d.y(), d.x()) * l.width;  // the leaf is as broad as this share of its length
+        const QPointF n =
+            QPointF(-d.y(), d.x()) * l.width;  // the leaf is as broad as this share of its length
         QPainterPath blade;
         blade.moveTo(base);
         blade.cubicTo(base + d * 0.3 + n, base + d * 0.8 + n * 0.7, l.tip);
@@ -182,9 +186,10 @@ void DrawJarFront(QPainter& p) {
     // The rubber ring under the lip, then the lip.
     QPainterPath ring;
     ring.addRoundedRect(QRectF(kRimLeft + 3, kRimBottom - 1.5, kRimRight - kRimLeft - 6, 4), 1.5, 1.5);
-    FillOutlined(p, ring, VerticalGradient(kRimBottom - 1.5, kRimBottom + 2.5, QColor(240, 146, 58),
-                                           QColor(196, 98, 30)),
-                 QColor(130, 60, 20), 0.8);
+    FillOutlined(
+        p, ring,
+        VerticalGradient(kRimBottom - 1.5, kRimBottom + 2.5, QColor(240, 146, 58), QColor(196, 98, 30)),
+        QColor(130, 60, 20), 0.8);
     QLinearGradient lip(0, kRimTop, 0, kRimBottom);
     lip.setColorAt(0, QColor(246, 252, 250));
     lip.setColorAt(0.45, QColor(206, 228, 226));
@@ -245,7 +250,8 @@ void DrawBase(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(WithAlpha(kWoodLine, 0.55));
     p.drawPath(mark.translated(0.8, 1.0));
-    FillOutlined(p, mark, VerticalGradient(baseline - cap, baseline, QColor(255, 238, 176), QColor(236, 186, 92)),
+    FillOutlined(p, mark,
+                 VerticalGradient(baseline - cap, baseline, QColor(255, 238, 176), QColor(236, 186, 92)),
                  QColor(92, 52, 22), 0.9);
 }
 

@@ -40,28 +40,32 @@ inline constexpr double kLowestRung = 262.0;
 
 /// The centre of the ladder at height y.
 constexpr double LadderX(double y) {
-    return kLadderTop.x() + (y - kLadderTop.y()) * (kLadderFoot.x() - kLadderTop.x()) / (kLadderFoot.y() - kLadderTop.y());
+    return kLadderTop.x() +
+           (y - kLadderTop.y()) * (kLadderFoot.x() - kLadderTop.x()) / (kLadderFoot.y() - kLadderTop.y());
 }
 /// The height of rung n, counted from the lowest (0) upwards.
-constexpr double RungY(int n) { return kLowestRung - n * kRungSpacing; }
+constexpr double RungY(int n) {
+    return kLowestRung - n * kRungSpacing;
+}
 
 // The thermometer beside the jar. The program writes its unit text centred on x 164 from y 143 and its value
 // text from y 155 on boxes of kThermoPlate, and the red column x 164..165 upwards from y 238 by
-// (t + 40) * 0.7625 px: -40 degrees C at y 238, +40 at y 177.
-inline constexpr double kThermoLeft = 153.0;
+// (t + 40) * 0.7625 px: -40 degrees C at y 238, +40 at y 177. The plate's left edge lies over the jar's
+// right wall (kJarRight), so no strip of the desktop shows between them in any outline.
+inline constexpr double kThermoLeft = 151.0;
 inline constexpr double kThermoRight = 177.0;
 inline constexpr double kThermoTop = 136.0;
 inline constexpr double kThermoAxis = 165.0;  // centre line of the column x 164..165
 inline constexpr QRgb kThermoPlate = qRgb(188, 195, 214);
-inline constexpr double kScaleZero = 238.0;   // -40 degrees C
-inline constexpr double kScaleStep = 7.625;   // px per 10 degrees C
-inline constexpr double kColumnTop = 177.0;   // +40 degrees C
+inline constexpr double kScaleZero = 238.0;  // -40 degrees C
+inline constexpr double kScaleStep = 7.625;  // px per 10 degrees C
+inline constexpr double kColumnTop = 177.0;  // +40 degrees C
 
 // The wooden base: full width from the strip top, its lower corners rounded away.
 inline constexpr double kBaseTop = 279.0;
 inline constexpr double kBaseBottom = 329.0;
-inline constexpr double kBaseLeftCorner = 26.0;     // radius
-inline constexpr double kBaseRightCornerX = 44.0;   // elliptic radii: the outline narrows to the right
+inline constexpr double kBaseLeftCorner = 26.0;    // radius
+inline constexpr double kBaseRightCornerX = 44.0;  // elliptic radii: the outline narrows to the right
 inline constexpr double kBaseRightCornerY = 36.0;
 
 // The three picture buttons (18 x 20 at their template positions) and the web-link area with the word mark.

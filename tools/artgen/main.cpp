@@ -95,24 +95,28 @@ int Generate(const QString& outDir) {
         crops[id] = art->crop;
         if (art->crop.size() != scenes[id].size()) cutOuts.push_back(id);
     }
-    const auto seams = FindSeams([&scenes](int id) { return scenes.at(id); }, [&crops](int id) { return crops.at(id); },
-                                 cutOuts);
+    const auto seams = FindSeams([&scenes](int id) { return scenes.at(id); },
+                                 [&crops](int id) { return crops.at(id); }, cutOuts);
     for (const Seam& s : seams) {
-        std::fprintf(stderr, "artgen: cut-out %d differs from picture %d along its border (%d pixels, first at %d, %d)\n",
-                     s.cutOut, s.full, s.pixels, s.first.x(), s.first.y());
+        std::fprintf(
+            stderr,
+            "artgen: cut-out %d differs from picture %d along its border (%d pixels, first at %d, %d)\n",
+            s.cutOut, s.full, s.pixels, s.first.x(), s.first.y());
     }
     // Everything is still written, for looking at what is wrong; the run fails at the end.
     for (int id : ScenePictureIds()) {
         const QImage picture = scenes.at(id).copy(crops.at(id));
         const QByteArray bytes = Jpeg(picture);
         if (bytes.isEmpty()) return 1;
-        out.Resource(QStringLiteral("picture"), QString::number(id), QString::number(id) + ".jpg", bytes, false);
+        out.Resource(QStringLiteral("picture"), QString::number(id), QString::number(id) + ".jpg", bytes,
+                     false);
         shipped[id] = QImage::fromData(bytes, "JPG").convertToFormat(QImage::Format_RGB32);
     }
     for (int id = kFirstPopup; id <= kLastPopup; ++id) {
         const QByteArray bytes = Jpeg(PopupPicture(id));
         if (bytes.isEmpty()) return 1;
-        out.Resource(QStringLiteral("picture"), QString::number(id), QString::number(id) + ".jpg", bytes, false);
+        out.Resource(QStringLiteral("picture"), QString::number(id), QString::number(id) + ".jpg", bytes,
+                     false);
         shipped[id] = QImage::fromData(bytes, "JPG").convertToFormat(QImage::Format_RGB32);
     }
 
@@ -125,13 +129,15 @@ int Generate(const QString& outDir) {
     }
 
     // The croak, the buttons, the icon, the logo.
-    out.Resource(QStringLiteral("sound"), QStringLiteral("306"), QStringLiteral("306.wav"), CroakWave(), true);
+    out.Resource(QStringLiteral("sound"), QStringLiteral("306"), QStringLiteral("306.wav"), CroakWave(),
+                 true);
     std::map<QString, QImage> buttons;
     for (const ButtonBitmap& b : ButtonBitmaps()) {
         buttons[b.name] = b.image;
         out.Resource(QStringLiteral("bitmap"), b.name, b.name + ".bmp", BmpBytes(b.image), true);
     }
-    out.Resource(QStringLiteral("bitmap"), QStringLiteral("317"), QStringLiteral("317.bmp"), BmpBytes(Logo()), true);
+    out.Resource(QStringLiteral("bitmap"), QStringLiteral("317"), QStringLiteral("317.bmp"), BmpBytes(Logo()),
+                 true);
     for (int size : kIconSizes) {
         out.Plain(QStringLiteral("icons/hicolor/%1x%1/apps/plimbo.png").arg(size), PngBytes(Icon(size)));
     }
@@ -149,8 +155,10 @@ int Generate(const QString& outDir) {
     out.Plain(QStringLiteral("review/contact_sheet.png"), PngBytes(ContactSheet(all, picture), false));
     for (const scene_table::SceneSpec& scene : scene_table::kScenes) {
         const QString name = QStringLiteral("review/scene_%1").arg(scene.id, 2, 10, QLatin1Char('0'));
-        out.Plain(name + ".png", PngBytes(SceneComposite(scene.id, 0, regions.at(scene.region), picture, button), false));
-        out.Plain(name + "_frames.png", PngBytes(SceneStrip(scene.id, regions.at(scene.region), picture, button), false));
+        out.Plain(name + ".png",
+                  PngBytes(SceneComposite(scene.id, 0, regions.at(scene.region), picture, button), false));
+        out.Plain(name + "_frames.png",
+                  PngBytes(SceneStrip(scene.id, regions.at(scene.region), picture, button), false));
     }
     return out.Finish() && seams.empty() ? 0 : 1;
 }
@@ -171,6 +179,8 @@ int main(int argc, char** argv) {
     timer.start();
     const QString outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const int result = Generate(outDir);
-    if (result == 0) std::printf("artgen: wrote %s in %lld ms\n", qPrintable(outDir), static_cast<long long>(timer.elapsed()));
+    if (result == 0)
+        std::printf("artgen: wrote %s in %lld ms\n", qPrintable(outDir),
+                    static_cast<long long>(timer.elapsed()));
     return result;
 }

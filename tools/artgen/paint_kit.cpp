@@ -19,7 +19,9 @@ QColor WithAlpha(const QColor& c, double a) {
     return out;
 }
 
-QPainterPath Circle(QPointF centre, double r) { return Ellipse(centre, r, r); }
+QPainterPath Circle(QPointF centre, double r) {
+    return Ellipse(centre, r, r);
+}
 
 QPainterPath Ellipse(QPointF centre, double rx, double ry) {
     QPainterPath path;

@@ -1,6 +1,8 @@
 #include "tools/artgen/popups.h"
 
 #include <QPainter>
+#include <QtMath>
+#include <cmath>
 
 #include "tools/artgen/paint_kit.h"
 #include "tools/artgen/sky.h"
@@ -12,14 +14,22 @@ enum class Motif { Clouds, Storm, SmallClouds, Fog, Precipitation, Mixed, Sun, C
 
 Motif MotifOf(int id) {
     switch (id) {
-        case 273: return Motif::Clouds;
-        case 274: return Motif::Storm;
-        case 275: return Motif::SmallClouds;
-        case 276: return Motif::Fog;
-        case 277: return Motif::Precipitation;
-        case 278: return Motif::Mixed;
-        case 279: return Motif::Sun;
-        default: return Motif::CloudOverSun;
+        case 273:
+            return Motif::Clouds;
+        case 274:
+            return Motif::Storm;
+        case 275:
+            return Motif::SmallClouds;
+        case 276:
+            return Motif::Fog;
+        case 277:
+            return Motif::Precipitation;
+        case 278:
+            return Motif::Mixed;
+        case 279:
+            return Motif::Sun;
+        default:
+            return Motif::CloudOverSun;
     }
 }
 
@@ -30,11 +40,16 @@ struct Ground {
 Ground GroundOf(Motif m) {
     switch (m) {
         case Motif::Sun:
-        case Motif::SmallClouds: return {QColor(255, 252, 238), QColor(252, 240, 212), QColor(214, 180, 120)};
-        case Motif::CloudOverSun: return {QColor(252, 252, 246), QColor(236, 240, 242), QColor(186, 184, 160)};
-        case Motif::Fog: return {QColor(248, 249, 250), QColor(232, 235, 238), QColor(170, 176, 184)};
-        case Motif::Storm: return {QColor(246, 246, 252), QColor(226, 228, 240), QColor(150, 150, 184)};
-        default: return {QColor(248, 251, 255), QColor(228, 236, 246), QColor(150, 172, 200)};
+        case Motif::SmallClouds:
+            return {QColor(255, 252, 238), QColor(252, 240, 212), QColor(214, 180, 120)};
+        case Motif::CloudOverSun:
+            return {QColor(252, 252, 246), QColor(236, 240, 242), QColor(186, 184, 160)};
+        case Motif::Fog:
+            return {QColor(248, 249, 250), QColor(232, 235, 238), QColor(170, 176, 184)};
+        case Motif::Storm:
+            return {QColor(246, 246, 252), QColor(226, 228, 240), QColor(150, 150, 184)};
+        default:
+            return {QColor(248, 251, 255), QColor(228, 236, 246), QColor(150, 172, 200)};
     }
 }
 
@@ -54,12 +69,26 @@ void DrawPale(QPainter& p, Motif m) {
             StrokeLine(p, line, QColor(96, 150, 214), 1.8);
         }
     };
+    // Six-armed flakes in ice blue: a white dot would vanish on the light ground.
     auto flakes = [&](std::initializer_list<double> xy) {
         const double* v = xy.begin();
-        for (size_t i = 0; i + 1 < xy.size(); i += 2) DrawSnowflake(p, QPointF(v[i], v[i + 1]), 2.0);
+        for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+            const QPointF c(v[i], v[i + 1]);
+            QPainterPath arms;
+            for (int k = 0; k < 3; ++k) {
+                const double a = qDegreesToRadians(90.0 + 60.0 * k);
+                const QPointF d(4.6 * std::cos(a), 4.6 * std::sin(a));
+                arms.moveTo(c - d);
+                arms.lineTo(c + d);
+            }
+            StrokeLine(p, arms, QColor(70, 122, 200), 1.5);
+            FillOutlined(p, Circle(c, 1.3), Qt::white, QColor(70, 122, 200), 0.8);
+        }
     };
     switch (m) {
-        case Motif::Sun: DrawSun(p, QPointF(184, 36), 17, 29); break;
+        case Motif::Sun:
+            DrawSun(p, QPointF(184, 36), 17, 29);
+            break;
         case Motif::SmallClouds:
             DrawSun(p, QPointF(186, 32), 15, 26);
             cloud({170, 56, 9, 182, 51, 11, 195, 57, 8}, QRectF(162, 53, 40, 11));
@@ -99,15 +128,16 @@ void DrawPale(QPainter& p, Motif m) {
             break;
         }
         case Motif::Precipitation:
+            // Rain and snow together, in turn across three rows under the cloud.
             cloud({172, 30, 11, 188, 23, 14, 203, 30, 10}, QRectF(161, 27, 52, 15));
-            drops({172, 50, 190, 48, 206, 52, 180, 64, 198, 66});
-            flakes({170, 76, 204, 78, 188, 82});
+            drops({171, 48, 205, 48, 192, 62, 183, 76});
+            flakes({188, 53, 174, 67, 206, 67, 200, 81});
             break;
         case Motif::Mixed:
             DrawSun(p, QPointF(170, 24), 11, 18);
             cloud({178, 38, 10, 192, 32, 12, 205, 38, 9}, QRectF(168, 35, 46, 13));
-            drops({178, 56, 200, 58, 188, 70});
-            flakes({172, 74, 206, 74, 196, 84});
+            drops({178, 54, 200, 56, 188, 70});
+            flakes({190, 60, 174, 74, 204, 76});
             break;
     }
 }

@@ -38,6 +38,8 @@ QRegion RegionOf(const QPainterPath& outline) {
     return region;
 }
 
-QByteArray RegionBytes(const QRegion& region) { return platform::WriteRegionData(platform::FromQRegion(region)); }
+QByteArray RegionBytes(const QRegion& region) {
+    return platform::WriteRegionData(platform::FromQRegion(region));
+}
 
 }  // namespace artgen

@@ -35,14 +35,14 @@ QByteArray BmpBytes(const QImage& image) {
     Append32(out, 40);           // BITMAPINFOHEADER
     Append32(out, static_cast<quint32>(w));
     Append32(out, static_cast<quint32>(h));  // positive: bottom-up rows
-    Append16(out, 1);            // planes
-    Append16(out, 24);           // bits per pixel
-    Append32(out, 0);            // BI_RGB, uncompressed
+    Append16(out, 1);                        // planes
+    Append16(out, 24);                       // bits per pixel
+    Append32(out, 0);                        // BI_RGB, uncompressed
     Append32(out, pixels);
-    Append32(out, 2835);         // 72 dpi
+    Append32(out, 2835);  // 72 dpi
     Append32(out, 2835);
-    Append32(out, 0);            // colours used
-    Append32(out, 0);            // colours important
+    Append32(out, 0);  // colours used
+    Append32(out, 0);  // colours important
     for (int y = h - 1; y >= 0; --y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         QByteArray line;

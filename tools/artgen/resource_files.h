@@ -17,9 +17,9 @@ QByteArray BmpBytes(const QImage& image);
 QByteArray PngBytes(const QImage& image, bool tight = true);
 
 struct ResourceEntry {
-    QString alias;   ///< the path below ":/res/", e.g. "picture/153"
-    QString file;    ///< the file name beside the .qrc, e.g. "153.jpg"
-    bool compress;   ///< false for data that does not compress (JPEG), which the program maps unchanged
+    QString alias;  ///< the path below ":/res/", e.g. "picture/153"
+    QString file;   ///< the file name beside the .qrc, e.g. "153.jpg"
+    bool compress;  ///< false for data that does not compress (JPEG), which the program maps unchanged
 };
 
 /// The text of a .qrc with every entry under the prefix "/res".

@@ -23,8 +23,8 @@ std::set<int> LandingPictures(int cutOut) {
     return out;
 }
 
-std::vector<Seam> FindSeams(const std::function<QImage(int id)>& scene, const std::function<QRect(int id)>& crop,
-                            const std::vector<int>& cutOuts) {
+std::vector<Seam> FindSeams(const std::function<QImage(int id)>& scene,
+                            const std::function<QRect(int id)>& crop, const std::vector<int>& cutOuts) {
     std::vector<Seam> seams;
     constexpr int kRing = 2;
     for (int id : cutOuts) {

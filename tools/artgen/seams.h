@@ -20,13 +20,13 @@ std::set<int> LandingPictures(int cutOut);
 struct Seam {
     int cutOut;
     int full;
-    int pixels;   ///< border pixels that differ
-    QPoint first; ///< the first of them, in picture coordinates
+    int pixels;    ///< border pixels that differ
+    QPoint first;  ///< the first of them, in picture coordinates
 };
 
 /// Every place where the border of a cut-out (its whole scene rendered, `crop` its rectangle) differs from
 /// a full picture it lands on. `scene(id)` gives the whole-scene render of a picture.
-std::vector<Seam> FindSeams(const std::function<QImage(int id)>& scene, const std::function<QRect(int id)>& crop,
-                            const std::vector<int>& cutOuts);
+std::vector<Seam> FindSeams(const std::function<QImage(int id)>& scene,
+                            const std::function<QRect(int id)>& crop, const std::vector<int>& cutOuts);
 
 }  // namespace artgen

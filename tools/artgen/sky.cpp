@@ -20,14 +20,20 @@ constexpr double kFairSunRays = 33.0;
 // The sun behind a cloud: smaller, so its rays end on row 11 as well.
 constexpr double kHiddenSunRadius = 16.5;
 constexpr double kHiddenSunRays = 26.0;
-constexpr QPointF kSunBehindLargeCloud{149.0, 39.6};
+// Behind the large cloud the sun stands in the free corner above its right shoulder, so most of the disc
+// and its upper rays show (region 116 holds them; region 140, the cloud alone, cuts all of it away).
+constexpr QPointF kSunBehindLargeCloud{164.5, 31.0};
+constexpr double kSunBehindLargeCloudRadius = 13.5;
+constexpr double kSunBehindLargeCloudRays = 20.0;
 constexpr QPointF kSunBehindWhiteCloud{48.0, 37.0};
 constexpr double kRayWidth = 4.4;
 
 const QColor kSunOutline(206, 118, 20);
 
 // Rays are as wide as suits the sun's size (a sun on a button is tiny); their round ends reach rayOut.
-double RayWidth(double radius) { return std::clamp(radius * 0.22, 1.1, kRayWidth); }
+double RayWidth(double radius) {
+    return std::clamp(radius * 0.22, 1.1, kRayWidth);
+}
 
 QPainterPath Rays(QPointF centre, double radius, double rayOut) {
     const double width = RayWidth(radius);
@@ -42,13 +48,15 @@ QPainterPath Rays(QPointF centre, double radius, double rayOut) {
 }
 
 QPainterPath SunShape(QPointF centre, double radius, double rayOut) {
-    return StrokeOf(Rays(centre, radius, rayOut), RayWidth(radius)).united(Circle(centre, radius)).simplified();
+    return StrokeOf(Rays(centre, radius, rayOut), RayWidth(radius))
+        .united(Circle(centre, radius))
+        .simplified();
 }
 
 Cloud LargeCloud() {
-    return MakeCloud({10, 95, 11, 12, 76, 19, 40, 52, 24, 80, 37, 26, 118, 44, 24, 150, 58, 22, 173, 80, 17,
-                      176, 96, 10},
-                     QRectF(4, 66, 178, 36.5));
+    return MakeCloud(
+        {10, 95, 11, 12, 76, 19, 40, 52, 24, 80, 37, 26, 118, 44, 24, 150, 58, 22, 173, 80, 17, 176, 96, 10},
+        QRectF(4, 66, 178, 36.5));
 }
 
 Cloud WhiteCloud() {
@@ -57,18 +65,20 @@ Cloud WhiteCloud() {
 }
 
 // Clouds that reach the top of the window: a high grey cloud behind, a bank of lighter ones on the jar.
-Cloud HighCloud() { return MakeCloud({74, 38, 18, 104, 27, 26, 136, 34, 19, 156, 46, 13}, QRectF(62, 36, 102, 20)); }
+Cloud HighCloud() {
+    return MakeCloud({74, 38, 18, 104, 27, 26, 136, 34, 19, 156, 46, 13}, QRectF(62, 36, 102, 20));
+}
 Cloud CloudBank() {
     return MakeCloud({16, 72, 16, 44, 62, 20, 76, 70, 17, 110, 66, 19, 146, 70, 18, 172, 82, 13},
                      QRectF(2, 72, 180, 30.5));
 }
 
-Cloud SmallCloudOverSun() { return MakeCloud({110, 66, 9, 123, 61, 11.5, 137, 67, 8.5}, QRectF(101, 63, 44, 12)); }
-Cloud SmallCloudLeft() { return MakeCloud({16, 52, 8.5, 30, 46, 11.5, 44, 53, 8}, QRectF(8, 50, 44, 11)); }
-
-// Fog banks rising behind the jar on both sides, peeking out beside the glass and the thermometer.
-Cloud FogBankLeft() { return MakeCloud({4, 166, 6, 7, 178, 8, 7, 192, 8, 3, 208, 10, 8, 226, 11, 3, 246, 12, 9, 264, 12}, QRectF(0, 176, 15, 103)); }
-Cloud FogBankRight() { return MakeCloud({182, 200, 7, 185, 216, 8, 181, 236, 9, 185, 256, 10}, QRectF(176, 204, 10, 75)); }
+Cloud SmallCloudOverSun() {
+    return MakeCloud({110, 66, 9, 123, 61, 11.5, 137, 67, 8.5}, QRectF(101, 63, 44, 12));
+}
+Cloud SmallCloudLeft() {
+    return MakeCloud({16, 52, 8.5, 30, 46, 11.5, 44, 53, 8}, QRectF(8, 50, 44, 11));
+}
 
 struct Streak {
     QPointF top;
@@ -87,7 +97,9 @@ std::vector<Streak> RainLayout() {
             out.push_back({QPointF(x, y), random.Range(6, 9)});
         }
     }
-    for (int i = 0; i < 16; ++i) out.push_back({QPointF(10 + i * 10.6 + random.Range(-3, 3), random.Range(80, 90)), random.Range(5, 7)});
+    for (int i = 0; i < 16; ++i)
+        out.push_back(
+            {QPointF(10 + i * 10.6 + random.Range(-3, 3), random.Range(80, 90)), random.Range(5, 7)});
     return out;
 }
 
@@ -102,7 +114,9 @@ std::vector<Streak> SnowLayout() {
             out.push_back({QPointF(x, y), random.Range(1.3, 2.3)});
         }
     }
-    for (int i = 0; i < 14; ++i) out.push_back({QPointF(12 + i * 12.2 + random.Range(-3, 3), random.Range(82, 94)), random.Range(1.2, 1.9)});
+    for (int i = 0; i < 14; ++i)
+        out.push_back(
+            {QPointF(12 + i * 12.2 + random.Range(-3, 3), random.Range(82, 94)), random.Range(1.2, 1.9)});
     return out;
 }
 
@@ -113,13 +127,18 @@ struct CloudColours {
 CloudColours LargeCloudColours(const Weather& w) {
     if (w.bolt != Bolt::None) return {QColor(150, 156, 174), QColor(84, 90, 110), QColor(44, 48, 66)};
     switch (w.fall) {
-        case Fall::Snow: return {QColor(240, 243, 250), QColor(172, 182, 204), QColor(92, 102, 128)};
-        case Fall::RainAndSnow: return {QColor(222, 228, 238), QColor(146, 156, 178), QColor(76, 84, 108)};
-        default: return {QColor(206, 214, 226), QColor(124, 136, 158), QColor(64, 74, 98)};
+        case Fall::Snow:
+            return {QColor(240, 243, 250), QColor(172, 182, 204), QColor(92, 102, 128)};
+        case Fall::RainAndSnow:
+            return {QColor(222, 228, 238), QColor(146, 156, 178), QColor(76, 84, 108)};
+        default:
+            return {QColor(206, 214, 226), QColor(124, 136, 158), QColor(64, 74, 98)};
     }
 }
 
-bool HasLargeCloud(Sky sky) { return sky == Sky::LargeCloud || sky == Sky::LargeCloudWithSun; }
+bool HasLargeCloud(Sky sky) {
+    return sky == Sky::LargeCloud || sky == Sky::LargeCloudWithSun;
+}
 
 }  // namespace
 
@@ -140,7 +159,8 @@ QPainterPath Cloud::Shape() const {
     if (puffs.size() > 1) {
         QPolygonF filler;
         for (const Puff& puff : puffs) filler << QPointF(puff.x, puff.y);
-        if (!body.isEmpty()) filler << body.bottomRight() - QPointF(6, 0) << body.bottomLeft() + QPointF(6, 0);
+        if (!body.isEmpty())
+            filler << body.bottomRight() - QPointF(6, 0) << body.bottomLeft() + QPointF(6, 0);
         QPainterPath fill;
         fill.addPolygon(filler);
         fill.closeSubpath();
@@ -151,34 +171,45 @@ QPainterPath Cloud::Shape() const {
 
 QPainterPath SkyOutline(Sky sky) {
     switch (sky) {
-        case Sky::None: return {};
-        case Sky::Sun: return SunShape(kFairSun, kFairSunRadius, kFairSunRays);
+        case Sky::None:
+            return {};
+        case Sky::Sun:
+            return SunShape(kFairSun, kFairSunRadius, kFairSunRays);
         case Sky::SunSmallClouds:
             return SunShape(kFairSun, kFairSunRadius, kFairSunRays)
                 .united(SmallCloudOverSun().Shape())
                 .united(SmallCloudLeft().Shape())
                 .simplified();
         case Sky::CloudOverSun:
-            return WhiteCloud().Shape().united(SunShape(kSunBehindWhiteCloud, kHiddenSunRadius, kHiddenSunRays)).simplified();
-        case Sky::Clouds: return HighCloud().Shape().united(CloudBank().Shape()).simplified();
-        case Sky::LargeCloud: return LargeCloud().Shape();
+            return WhiteCloud()
+                .Shape()
+                .united(SunShape(kSunBehindWhiteCloud, kHiddenSunRadius, kHiddenSunRays))
+                .simplified();
+        case Sky::Clouds:
+            return HighCloud().Shape().united(CloudBank().Shape()).simplified();
+        case Sky::LargeCloud:
+            return LargeCloud().Shape();
         case Sky::LargeCloudWithSun:
-            return LargeCloud().Shape().united(SunShape(kSunBehindLargeCloud, kHiddenSunRadius, kHiddenSunRays)).simplified();
+            return LargeCloud()
+                .Shape()
+                .united(SunShape(kSunBehindLargeCloud, kSunBehindLargeCloudRadius, kSunBehindLargeCloudRays))
+                .simplified();
     }
     return {};
 }
 
-QPainterPath FogOutline() { return FogBankLeft().Shape().united(FogBankRight().Shape()).simplified(); }
-
 GlassTint TintFor(const Weather& w) {
     if (w.fog) return {QColor(216, 222, 224), QColor(196, 204, 208)};
     switch (w.sky) {
-        case Sky::None: return {QColor(228, 238, 234), QColor(202, 218, 214)};
+        case Sky::None:
+            return {QColor(228, 238, 234), QColor(202, 218, 214)};
         case Sky::Sun:
-        case Sky::SunSmallClouds: return {QColor(190, 226, 250), QColor(160, 204, 236)};
+        case Sky::SunSmallClouds:
+            return {QColor(190, 226, 250), QColor(160, 204, 236)};
         // One tint for both: the frog's head cut-outs land on either.
         case Sky::CloudOverSun:
-        case Sky::Clouds: return {QColor(196, 212, 230), QColor(166, 184, 208)};
+        case Sky::Clouds:
+            return {QColor(196, 212, 230), QColor(166, 184, 208)};
         case Sky::LargeCloud:
         case Sky::LargeCloudWithSun:
             if (w.fall == Fall::Snow) return {QColor(170, 190, 218), QColor(140, 162, 198)};
@@ -191,8 +222,10 @@ void DrawSun(QPainter& p, QPointF centre, double radius, double rayOut, double a
     p.save();
     p.setOpacity(alpha);
     const double width = RayWidth(radius);
+    // A small sun's rays keep a thin dark edge: at 0.6 of their width in yellow they read as dark dashes.
+    const double core = radius < 16 ? std::max(width * 0.6, width - 1.2) : width * 0.6;
     StrokeLine(p, Rays(centre, radius, rayOut), kSunOutline, width);
-    StrokeLine(p, Rays(centre, radius, rayOut), QColor(255, 196, 52), width * 0.6);
+    StrokeLine(p, Rays(centre, radius, rayOut), QColor(255, 196, 52), core);
     QRadialGradient disc(centre - QPointF(radius * 0.35, radius * 0.35), radius * 1.4);
     disc.setColorAt(0, QColor(255, 252, 206));
     disc.setColorAt(0.45, QColor(255, 222, 74));
@@ -201,8 +234,8 @@ void DrawSun(QPainter& p, QPointF centre, double radius, double rayOut, double a
     p.restore();
 }
 
-void DrawCloud(QPainter& p, const Cloud& cloud, const QColor& top, const QColor& bottom, const QColor& outline,
-               double alpha) {
+void DrawCloud(QPainter& p, const Cloud& cloud, const QColor& top, const QColor& bottom,
+               const QColor& outline, double alpha) {
     const QPainterPath shape = cloud.Shape();
     const QRectF box = shape.boundingRect();
     p.save();
@@ -213,7 +246,8 @@ void DrawCloud(QPainter& p, const Cloud& cloud, const QColor& top, const QColor&
     p.setClipPath(shape);
     // Upper puffs first: the lower, nearer ones overlap them, and each shows its own rounded top.
     std::vector<Cloud::Puff> puffs = cloud.puffs;
-    std::stable_sort(puffs.begin(), puffs.end(), [](const Cloud::Puff& a, const Cloud::Puff& b) { return a.y < b.y; });
+    std::stable_sort(puffs.begin(), puffs.end(),
+                     [](const Cloud::Puff& a, const Cloud::Puff& b) { return a.y < b.y; });
     const QColor seam = Mix(Mix(top, bottom, 0.6), outline, 0.25);
     for (const Cloud::Puff& puff : puffs) {
         const QPointF c(puff.x, puff.y);
@@ -233,7 +267,8 @@ void DrawCloud(QPainter& p, const Cloud& cloud, const QColor& top, const QColor&
     // Shade toward the flat bottom.
     p.setPen(Qt::NoPen);
     const QRectF low(box.left(), box.bottom() - box.height() * 0.35, box.width(), box.height() * 0.35);
-    p.setBrush(VerticalGradient(low.top(), low.bottom(), WithAlpha(bottom, 0.0), WithAlpha(Mix(bottom, outline, 0.2), 0.9)));
+    p.setBrush(VerticalGradient(low.top(), low.bottom(), WithAlpha(bottom, 0.0),
+                                WithAlpha(Mix(bottom, outline, 0.2), 0.9)));
     p.drawRect(low);
     p.restore();
     StrokeLine(p, shape, outline, 1.2);
@@ -248,21 +283,23 @@ void DrawRainStreak(QPainter& p, QPointF top, double length, double alpha) {
 }
 
 void DrawSnowflake(QPainter& p, QPointF centre, double r, double alpha) {
-    FillOutlined(p, Circle(centre, r), WithAlpha(Qt::white, alpha), WithAlpha(QColor(110, 130, 170), 0.55 * alpha), 0.6);
+    FillOutlined(p, Circle(centre, r), WithAlpha(Qt::white, alpha),
+                 WithAlpha(QColor(110, 130, 170), 0.55 * alpha), 0.6);
 }
 
 void DrawSky(QPainter& p, const Weather& w) {
-    if (w.fog) {
-        DrawCloud(p, FogBankLeft(), QColor(246, 248, 250), QColor(196, 204, 212), QColor(120, 128, 140));
-        DrawCloud(p, FogBankRight(), QColor(246, 248, 250), QColor(196, 204, 212), QColor(120, 128, 140));
-    }
     switch (w.sky) {
-        case Sky::None: return;
-        case Sky::Sun: DrawSun(p, kFairSun, kFairSunRadius, kFairSunRays); return;
+        case Sky::None:
+            return;
+        case Sky::Sun:
+            DrawSun(p, kFairSun, kFairSunRadius, kFairSunRays);
+            return;
         case Sky::SunSmallClouds:
             DrawSun(p, kFairSun, kFairSunRadius, kFairSunRays);
-            DrawCloud(p, SmallCloudOverSun(), QColor(255, 255, 255), QColor(214, 226, 240), QColor(104, 120, 150));
-            DrawCloud(p, SmallCloudLeft(), QColor(255, 255, 255), QColor(214, 226, 240), QColor(104, 120, 150));
+            DrawCloud(p, SmallCloudOverSun(), QColor(255, 255, 255), QColor(214, 226, 240),
+                      QColor(104, 120, 150));
+            DrawCloud(p, SmallCloudLeft(), QColor(255, 255, 255), QColor(214, 226, 240),
+                      QColor(104, 120, 150));
             return;
         case Sky::CloudOverSun:
             DrawSun(p, kSunBehindWhiteCloud, kHiddenSunRadius, kHiddenSunRays);
@@ -274,12 +311,13 @@ void DrawSky(QPainter& p, const Weather& w) {
             return;
         case Sky::LargeCloud:
         case Sky::LargeCloudWithSun: {
-            if (w.sky == Sky::LargeCloudWithSun) DrawSun(p, kSunBehindLargeCloud, kHiddenSunRadius, kHiddenSunRays);
+            const bool sun = w.sky == Sky::LargeCloudWithSun;
+            if (sun) DrawSun(p, kSunBehindLargeCloud, kSunBehindLargeCloudRadius, kSunBehindLargeCloudRays);
             const CloudColours c = LargeCloudColours(w);
             DrawCloud(p, LargeCloud(), c.top, c.bottom, c.outline);
             // The edge the outline of the large cloud alone (region 140) cuts the sun away along: as dark as
             // every outer edge, so nothing light is left of the sun there.
-            if (w.sky == Sky::LargeCloudWithSun) StrokeLine(p, LargeCloud().Shape(), QColor::fromRgb(kMatte), 2.2);
+            if (sun) StrokeLine(p, LargeCloud().Shape(), QColor::fromRgb(kMatte), 2.2);
             return;
         }
     }
@@ -332,7 +370,8 @@ void DrawFallBehind(QPainter& p, const Weather& w) {
         layer.lineTo(156, kJarFloor + 2);
         layer.closeSubpath();
         const QColor low = mixed ? QColor(170, 186, 204) : QColor(200, 216, 238);
-        FillOutlined(p, layer, VerticalGradient(257, kJarFloor, mixed ? QColor(226, 232, 240) : Qt::white, low),
+        FillOutlined(p, layer,
+                     VerticalGradient(257, kJarFloor, mixed ? QColor(226, 232, 240) : Qt::white, low),
                      QColor(130, 150, 186), 0.9);
         if (mixed) {
             p.setPen(Qt::NoPen);
@@ -368,9 +407,19 @@ void DrawFog(QPainter& p, const Weather& w) {
     p.save();
     p.setClipPath(JarInterior());
     p.setPen(Qt::NoPen);
-    const struct { double x, y, rx, ry, a; } banks[] = {
-        {50, 128, 60, 12, 0.45}, {120, 150, 56, 12, 0.5},  {40, 178, 56, 13, 0.5}, {112, 204, 64, 13, 0.55},
-        {60, 232, 70, 14, 0.55}, {128, 252, 50, 12, 0.5},  {84, 264, 80, 10, 0.6},
+    const struct {
+        double x, y, rx, ry, a;
+    } banks[] = {
+        {50, 128, 60, 12, 0.45},
+        {120, 150, 56, 12, 0.5},
+        {40, 178, 56, 13, 0.5},
+        {112, 204, 64, 13, 0.55},
+        {60, 232, 70, 14, 0.55},
+        {128, 252, 50, 12, 0.5},
+        {84, 264, 80, 10, 0.6},
+        // Between the banks at 150 and 178, where the frog on the ladder turns, waves and rubs its eyes:
+        // every pose of it stays under the same veil.
+        {92, 166, 42, 16, 0.4},
     };
     for (const auto& b : banks) {
         QRadialGradient soft(QPointF(b.x, b.y), b.rx);
@@ -395,8 +444,8 @@ void DrawBolt(QPainter& p, const Weather& w) {
     QPainterPath bolt;
     // Out of the cloud down onto the lip, near one end of it.
     const double x0 = w.bolt == Bolt::Right ? 164.0 : 48.0;
-    const QPointF points[] = {{x0, 34}, {x0 - 18, 64}, {x0 - 6, 66}, {x0 - 26, 100},
-                              {x0 + 4, 60}, {x0 - 8, 58}, {x0 + 8, 34}};
+    const QPointF points[] = {{x0, 34},     {x0 - 18, 64}, {x0 - 6, 66}, {x0 - 26, 100},
+                              {x0 + 4, 60}, {x0 - 8, 58},  {x0 + 8, 34}};
     bolt.moveTo(points[0]);
     for (const QPointF& pt : points) bolt.lineTo(pt);
     const QPointF glowAt(x0 - 8, 66);

@@ -14,12 +14,12 @@
 namespace artgen {
 
 enum class Sky {
-    None,            ///< no weather: nothing above the jar
-    Sun,             ///< the sun above the jar
-    SunSmallClouds,  ///< the sun with two small clouds
-    CloudOverSun,    ///< a white cloud in front of the sun
-    Clouds,          ///< clouds reaching the top of the window
-    LargeCloud,      ///< a large cloud resting on the jar
+    None,               ///< no weather: nothing above the jar
+    Sun,                ///< the sun above the jar
+    SunSmallClouds,     ///< the sun with two small clouds
+    CloudOverSun,       ///< a white cloud in front of the sun
+    Clouds,             ///< clouds reaching the top of the window
+    LargeCloud,         ///< a large cloud resting on the jar
     LargeCloudWithSun,  ///< the large cloud with the sun behind it
 };
 
@@ -30,18 +30,18 @@ struct Weather {
     Sky sky = Sky::None;
     Fall fall = Fall::None;
     Bolt bolt = Bolt::None;
-    bool fog = false;        ///< fog filling the jar, fog banks at its foot
-    bool deepSnow = false;   ///< snow lying deep on the jar floor
+    bool fog = false;       ///< fog filling the jar
+    bool deepSnow = false;  ///< snow lying deep on the jar floor
 };
 
-/// The shapes of this sky beyond the jar (empty for Sky::None); fog banks are FogOutline.
+/// The shapes of this sky beyond the jar (empty for Sky::None). Fog stays inside the glass: narrow banks
+/// beside the jar, cut flat by the window's edge and the thermometer, read as broken bits of the outline.
 QPainterPath SkyOutline(Sky sky);
-QPainterPath FogOutline();
 
 /// What the glass shows behind the jar in this weather.
 GlassTint TintFor(const Weather& weather);
 
-/// Sun, clouds and fog banks: everything that lies behind the jar.
+/// Sun and clouds: everything that lies behind the jar.
 void DrawSky(QPainter& p, const Weather& weather);
 /// Rain and snow seen through the glass, behind the frog, and snow or slush on the floor.
 void DrawFallBehind(QPainter& p, const Weather& weather);
@@ -69,8 +69,8 @@ Cloud MakeCloud(std::initializer_list<double> puffs, QRectF body = QRectF());
 // Parts shared with the popup pictures and the buttons.
 void DrawSun(QPainter& p, QPointF centre, double radius, double rayOut, double alpha = 1.0);
 /// Each puff shaded on its own (upper puffs behind lower ones), the whole outlined.
-void DrawCloud(QPainter& p, const Cloud& cloud, const QColor& top, const QColor& bottom, const QColor& outline,
-               double alpha = 1.0);
+void DrawCloud(QPainter& p, const Cloud& cloud, const QColor& top, const QColor& bottom,
+               const QColor& outline, double alpha = 1.0);
 void DrawRainStreak(QPainter& p, QPointF top, double length, double alpha = 1.0);
 void DrawSnowflake(QPainter& p, QPointF centre, double r, double alpha = 1.0);
 

@@ -29,8 +29,8 @@ private:
 };
 
 struct Note {
-    double start, length;   // seconds
-    double pulseRate;       // pulses per second
+    double start, length;  // seconds
+    double pulseRate;      // pulses per second
     double formantFrom, formantTo;
 };
 
@@ -52,7 +52,8 @@ std::vector<double> CroakSamples() {
             const double formant = note.formantFrom + (note.formantTo - note.formantFrom) * u;
             low.Tune(formant, 160, rate);
             high.Tune(formant * 2.3, 320, rate);
-            // A pulse at every period of the pulse rate (its rate sags toward the end), with a breath of noise.
+            // A pulse at every period of the pulse rate (its rate sags toward the end), with a breath of
+            // noise.
             phase += note.pulseRate * (1.0 - 0.25 * u) / rate;
             double excitation = (noise.Next() - 0.5) * 0.25;
             if (phase >= 1.0) {
@@ -92,8 +93,8 @@ QByteArray Wave8(const std::vector<double>& samples, int sampleRate) {
     put16(1);  // mono
     put32(static_cast<quint32>(sampleRate));
     put32(static_cast<quint32>(sampleRate));  // bytes per second
-    put16(1);  // block align
-    put16(8);  // bits per sample
+    put16(1);                                 // block align
+    put16(8);                                 // bits per sample
     out.append("data", 4);
     put32(dataSize);
     Lcg dither(8);
@@ -105,6 +106,8 @@ QByteArray Wave8(const std::vector<double>& samples, int sampleRate) {
     return out;
 }
 
-QByteArray CroakWave() { return Wave8(CroakSamples(), kCroakSampleRate); }
+QByteArray CroakWave() {
+    return Wave8(CroakSamples(), kCroakSampleRate);
+}
 
 }  // namespace artgen

@@ -29,7 +29,6 @@ QPainterPath FixedOutline() {
 
 QPainterPath SceneOutline(const SceneArt& art) {
     QPainterPath outline = FixedOutline().united(SkyOutline(art.weather.sky));
-    if (art.weather.fog) outline = outline.united(FogOutline());
     if (art.frog.atRim) outline = outline.united(FrogHeadOutline(art.frog));
     return outline.intersected(PictureRect()).simplified();
 }

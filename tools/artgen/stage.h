@@ -17,7 +17,7 @@ struct SceneArt {
     FrogPose frog;
 };
 
-/// The outline of what the scene shows: jar, base, thermometer, the sky's shapes, fog banks and the frog's
+/// The outline of what the scene shows: jar, base, thermometer, the sky's shapes and the frog's
 /// head where it stands out of the jar. Clipped to the picture.
 QPainterPath SceneOutline(const SceneArt& art);
 

@@ -138,7 +138,8 @@ void Drips(FrogPose& f, int phase) {
     const double fall = phase == 0 ? 4.0 : 11.0;
     f.drops.clear();
     for (int side : {-1, 1}) {
-        f.drops.push_back(UmbrellaEdge(*f.umbrella, f.handRight.end, f.size, side) + QPointF(side * 0.5, fall));
+        f.drops.push_back(UmbrellaEdge(*f.umbrella, f.handRight.end, f.size, side) +
+                          QPointF(side * 0.5, fall));
     }
 }
 
@@ -276,11 +277,14 @@ void FallingSnowStories(std::map<int, Entry>& e) {
     const FrogPose rest = InFallingSnow();
     e[173] = {kSnow, rest};
     e[220] = {kSnowSun, rest};
+    // The idle frame (scenes 16 and 19 swap it with 173 or 220 four times a second): a breath, nothing more.
     FrogPose f = rest;
-    f.lean = 3;
-    f.lidLeft = f.lidRight = 0.3;
+    f.breath = 1.0;
     e[167] = {kSnow, f};
+    // A sway before the snowflake story (scene 18 plays 166, then 167).
+    f = rest;
     f.lean = -3;
+    f.lidLeft = f.lidRight = 0.3;
     e[166] = {kSnow, f};
     // Spots a snowflake, follows it down, catches it on the tongue.
     f = rest;
@@ -590,8 +594,9 @@ void BottomStories(std::map<int, Entry>& e) {
     auto withRadio = [&rest](double antenna, int waves) {
         FrogPose r = rest;
         r.radio = Radio{antenna, waves, false};
-        r.handLeft = {{92.5, 257}, 0, 60.0};
-        r.handRight = {{109.5, 257}, 0, 120.0};
+        // Holding the box by its ends, clear of the grille and the dial.
+        r.handLeft = {{89.5, 257}, 0, 30.0};
+        r.handRight = {{108.5, 258}, 0, 150.0};
         r.lidLeft = r.lidRight = 0.05;
         return r;
     };
@@ -663,7 +668,7 @@ void FogStories(std::map<int, Entry>& e) {
     f.handRight = {{110, 160}, 0, -30.0};
     f.mouth = Mouth::Ooh;
     f.look = {1.0, -0.2};
-    f.lidLeft = f.lidRight = 0.0;
+    f.lidLeft = f.lidRight = 0.1;  // as 215 and 216: wide-open eyes would shine through the fog
     e[218] = {kFog, f};
 }
 
@@ -722,13 +727,26 @@ std::optional<QRect> CropOf(int id) {
 
 Sky RegionSky(int region) {
     switch (region) {
-        case 108: case 110: case 111: case 112: return Sky::Sun;
-        case 115: case 119: case 120: case 121: return Sky::SunSmallClouds;
-        case 116: return Sky::LargeCloudWithSun;
-        case 117: return Sky::CloudOverSun;
-        case 118: return Sky::Clouds;
-        case 140: return Sky::LargeCloud;
-        default: return Sky::None;
+        case 108:
+        case 110:
+        case 111:
+        case 112:
+            return Sky::Sun;
+        case 115:
+        case 119:
+        case 120:
+        case 121:
+            return Sky::SunSmallClouds;
+        case 116:
+            return Sky::LargeCloudWithSun;
+        case 117:
+            return Sky::CloudOverSun;
+        case 118:
+            return Sky::Clouds;
+        case 140:
+            return Sky::LargeCloud;
+        default:
+            return Sky::None;
     }
 }
 
@@ -769,7 +787,8 @@ QPainterPath RegionOutline(int regionId) {
         if (scene.region != regionId) continue;
         for (const scene_table::FrameSpec& frame : scene.frames) {
             const auto picture = PictureArtOf(frame.picture);
-            if (picture && picture->art.frog.atRim) outline = outline.united(FrogHeadOutline(picture->art.frog));
+            if (picture && picture->art.frog.atRim)
+                outline = outline.united(FrogHeadOutline(picture->art.frog));
         }
     }
     QPainterPath window;

@@ -1,5 +1,6 @@
 #include "tools/artgen/thermometer.h"
 
+#include "tools/artgen/jar.h"
 #include "tools/artgen/layout.h"
 #include "tools/artgen/paint_kit.h"
 
@@ -12,18 +13,37 @@ constexpr double kTubeTop = 171.0;
 constexpr double kTubeHalfWidth = 2.6;
 constexpr double kBulbY = 245.0;
 constexpr double kBulbRadius = 5.2;
+
+QPainterPath Plate() {
+    QPainterPath plate;
+    plate.addRoundedRect(
+        QRectF(kThermoLeft, kThermoTop, kThermoRight - kThermoLeft, kBaseTop - kThermoTop + 2), 5, 5);
+    return plate;
+}
+
+// What lies between the jar and the plate: the notch under the plate's rounded top corner and the one over
+// the base where the jar's lower corner curves away. In the outline, so no desktop shows through there; in
+// the pictures, the shadow between the two.
+QPainterPath GapToJar() {
+    QPainterPath around;
+    around.addRect(
+        QRectF(kJarRight - 16, kThermoTop, kThermoLeft + 4 - (kJarRight - 16), kBaseTop + 2 - kThermoTop));
+    return around.subtracted(JarOutline()).subtracted(Plate()).simplified();
+}
+
 }  // namespace
 
 QPainterPath ThermometerOutline() {
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(kThermoLeft, kThermoTop, kThermoRight - kThermoLeft, kBaseTop - kThermoTop + 2), 5, 5);
-    return plate;
+    return Plate().united(GapToJar()).simplified();
 }
 
 void DrawThermometer(QPainter& p) {
     const QColor plate = QColor::fromRgb(kThermoPlate);
     const QColor ink(52, 62, 98);
-    FillOutlined(p, ThermometerOutline(), plate, QColor(88, 96, 128), 1.2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(VerticalGradient(kThermoTop, kBaseTop, QColor(78, 88, 108), QColor(98, 66, 40)));
+    p.drawPath(GapToJar());
+    FillOutlined(p, Plate(), plate, QColor(88, 96, 128), 1.2);
     // A screw at the top, clear of the unit text that starts at y 143.
     FillOutlined(p, Circle(QPointF(kThermoAxis, kThermoTop + 3.2), 1.3), QColor(214, 218, 230), ink, 0.7);
 
