@@ -456,7 +456,8 @@ struct DataServer::State {
         // The library's own limits stand behind ours (Admit), with room for the connections that were cut
         // and are not closed yet (and for an uneven share of threads: it splits its limit among them).
         const auto backstop = static_cast<unsigned>(2 * maxConnections);
-        const auto perAddressBackstop = static_cast<unsigned>(2 * config.limits.maxConnectionsPerAddress);
+        const auto perAddressBackstop =
+            static_cast<unsigned>(config.limits.maxConnectionsPerAddress + maxConnections);
         const auto idle = static_cast<unsigned>(std::max<long long>(1, config.limits.idleTimeout.count()));
         // A pool only for more than one thread (the library warns about a pool of one).
         MHD_OptionItem pool[] = {

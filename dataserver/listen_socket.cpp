@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
@@ -128,6 +129,7 @@ bool OpenListenSocket(int port, ListenSocket& socket, std::string& error) {
         }
         return false;
     }
+    setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &kDeferAcceptSeconds, sizeof kDeferAcceptSeconds);
     if (listen(fd, kListenBacklog) != 0) {
         error = "cannot listen on " + where + ": " + std::strerror(errno);
         return false;

@@ -11,6 +11,12 @@ namespace dataserver {
 /// there instead of overflowing into SYN retransmits, which cost a client one to many seconds each.
 inline constexpr int kListenBacklog = 4096;
 
+/// A connection on a socket of our own is handed to the server only once its first bytes have come (or after
+/// this long): connections that send nothing stay with the kernel and take no place of the server's, and a
+/// good client's connection arrives with its request (TCP_DEFER_ACCEPT; a systemd socket unit says
+/// DeferAcceptSec=).
+inline constexpr int kDeferAcceptSeconds = 5;
+
 /// A listening TCP socket, closed with its owner unless released.
 class ListenSocket {
 public:
@@ -51,7 +57,8 @@ enum class PassedSocketResult {
 /// IPv6) is served; several, or anything else, is an error.
 PassedSocketResult TakePassedSocket(ListenSocket& socket, std::string& error);
 
-/// A socket of our own on 127.0.0.1 and `port` (0: a free one), listening with kListenBacklog. False with
+/// A socket of our own on 127.0.0.1 and `port` (0: a free one), listening with kListenBacklog and
+/// kDeferAcceptSeconds. False with
 /// `error` for the user (a port in use says so, and what to do).
 bool OpenListenSocket(int port, ListenSocket& socket, std::string& error);
 

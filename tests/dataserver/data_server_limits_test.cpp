@@ -25,6 +25,13 @@ using namespace std::chrono_literals;
 
 constexpr const char* kGoodRequest = "GET /plimbo/plimbo_eng.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
+// A connection that has begun its request (the server takes a connection only once its first bytes came).
+std::unique_ptr<RawConnection> Begun(int port, const char* from = "127.0.0.1") {
+    auto connection = std::make_unique<RawConnection>(port, from);
+    connection->Send("GET /plimbo/");
+    return connection;
+}
+
 class DataServerLimits : public testing::Test {
 protected:
     void Start(ServerLimits limits, bool accessLog = false) {
@@ -220,7 +227,7 @@ TEST_F(DataServerLimits, PerAddressLimitRefusesTheNextConnectionOfThatAddressOnl
     limits.evictionGrace = 60s;  // none of the held ones makes room
     Start(limits);
     std::vector<std::unique_ptr<RawConnection>> held;
-    for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawConnection>(port_));
+    for (int i = 0; i < 3; ++i) held.push_back(Begun(port_));
     ASSERT_TRUE(WaitForConnections(3));
 
     RawConnection refused(port_);
@@ -245,7 +252,7 @@ TEST_F(DataServerLimits, ConnectionLimitRefusesTheNextConnection) {
     Start(limits);
     std::vector<std::unique_ptr<RawConnection>> held;
     for (const char* from : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
-        held.push_back(std::make_unique<RawConnection>(port_, from));
+        held.push_back(Begun(port_, from));
     }
     ASSERT_TRUE(WaitForConnections(4));
     RawConnection refused(port_, "127.0.0.5");
@@ -265,10 +272,11 @@ TEST_F(DataServerLimits, AtTheLimitTheLongestWaitingConnectionMakesRoomForAGoodC
     limits.maxConnections = 8;
     limits.maxConnectionsPerAddress = 3;
     Start(limits);
-    // Three idle connections fill the address's share, as a flood from 127.0.0.1 would.
+    // Three connections that begin a request and stall fill the address's share, as a flood from 127.0.0.1
+    // would.
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < 3; ++i) {
-        idle.push_back(std::make_unique<RawConnection>(port_));
+        idle.push_back(Begun(port_));
         ASSERT_TRUE(WaitForConnections(idle.size()));  // in this order
     }
     EXPECT_EQ(GoodRequest(), 200);
@@ -282,36 +290,64 @@ TEST_F(DataServerLimits, AtTheLimitTheLongestWaitingConnectionMakesRoomForAGoodC
 
 TEST_F(DataServerLimits, GoodClientIsAnsweredWhileAFloodFromItsAddressFillsEveryConnection) {
     ServerLimits limits;
-    limits.maxConnections = 40;
-    limits.maxConnectionsPerAddress = 20;
+    limits.maxConnections = 400;
+    limits.maxConnectionsPerAddress = 200;
     Start(limits);
-    // Sixty idle connections from 127.0.0.1 (the good client's address too), each opened again as soon as the
-    // server closes it.
+    // 240 connections from 127.0.0.1 (the good client's address too) that begin a request and send no more,
+    // each opened again when the server has closed it (every 10 ms, at most 2000 times: the loopback ports of
+    // a loaded test machine are not to run out).
+    constexpr int kFlood = 240;
+    constexpr int kReopenings = 2000;
     std::atomic<bool> attacking{true};
     std::atomic<int> reopened{0};
     std::thread attacker([&] {
         std::vector<std::unique_ptr<RawConnection>> flood;
-        for (int i = 0; i < 60; ++i) flood.push_back(std::make_unique<RawConnection>(port_));
+        for (int i = 0; i < kFlood; ++i) flood.push_back(Begun(port_));
         while (attacking) {
             for (auto& connection : flood) {
                 bool closed = false;
-                connection->ReadUntilClosed(closed, 1ms);
-                if (closed) {
-                    connection = std::make_unique<RawConnection>(port_);
+                connection->ReadUntilClosed(closed, 0ms);
+                if (closed && reopened < kReopenings) {
+                    connection = Begun(port_);
                     ++reopened;
                 }
             }
+            std::this_thread::sleep_for(10ms);
         }
     });
-    ASSERT_TRUE(WaitForConnections(20));  // the address's share is full
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(GoodRequest(), 200) << i;
-    // Each good request took the place of a flood connection, which the flood opened again.
-    for (auto waited = 0ms; reopened < 20 && waited < dataserver_test::kRawLimit; waited += 5ms) {
-        std::this_thread::sleep_for(5ms);
+    struct Join {
+        std::atomic<bool>& attacking;
+        std::thread& attacker;
+        ~Join() {
+            attacking = false;
+            attacker.join();
+        }
+    } join{attacking, attacker};
+    // The address's share is full (cut connections of the flood may still be closing).
+    for (auto waited = 0ms;
+         server_->OpenConnections() < limits.maxConnectionsPerAddress && waited < dataserver_test::kRawLimit;
+         waited += 2ms) {
+        std::this_thread::sleep_for(2ms);
     }
-    attacking = false;
-    attacker.join();
-    EXPECT_GE(reopened.load(), 20);
+    ASSERT_GE(server_->OpenConnections(), limits.maxConnectionsPerAddress);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(GoodRequest(), 200) << i;
+}
+
+TEST_F(DataServerLimits, ConnectionsThatSendNothingTakeNoPlaceOfTheServers) {
+    ServerLimits limits;
+    limits.maxConnectionsPerAddress = 5;
+    limits.requestDeadline = 60s;  // so that only the deferred accept keeps them out
+    Start(limits);
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < 20; ++i) {
+        silent.push_back(std::make_unique<RawConnection>(port_));
+        ASSERT_TRUE(silent.back()->Connected());
+    }
+    EXPECT_EQ(GoodRequest(), 200);
+    // The good one is closed and gone; the silent ones never came to the server.
+    EXPECT_TRUE(WaitForConnections(0));
+    StopServer();
+    EXPECT_FALSE(LogHas("closed to make room")) << testing::PrintToString(Log());
 }
 
 TEST_F(DataServerLimits, HalfClosedRequestIsAnswered) {

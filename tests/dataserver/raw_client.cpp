@@ -19,12 +19,15 @@ RawConnection::RawConnection(int port, const char* from) {
     sockaddr_in source{};
     source.sin_family = AF_INET;
     inet_pton(AF_INET, from, &source.sin_addr);
+    // The port is chosen at connect, as for any client (a port chosen at bind is never one whose earlier
+    // connection lingers in TIME_WAIT, and a test that opens many would run out of them).
+    const int yes = 1;
+    setsockopt(fd_, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &yes, sizeof yes);
     if (bind(fd_, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) return;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int yes = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     connected_ = connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
