@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 start_server() {  # binary -> pid, port
     "$1" --port 0 >"$work/out" 2>"$work/err" &
     pid=$!
-    for _ in $(seq 1 500); do
+    for _ in $(seq 1 3000); do
         [ -s "$work/out" ] && break
         sleep 0.01
     done
