@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "platform/settings_store.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 
@@ -34,10 +34,14 @@ QString HelpText(const QString& program) {
                "Options:\n"
                "  -h, --help     show this text and exit\n"
                "  -v, --version  show the version and exit\n"
+               "  --data-server URL\n"
+               "                 take the weather data from the data server at URL for this run only,\n"
+               "                 without an account; nothing is stored in your settings\n"
                "  --default-data-server URL\n"
                "                 store URL as the data server, with the account read from standard input\n"
-               "                 as one line \"user:password\" (an empty line for none), unless your settings\n"
-               "                 name a data server already; then exit\n"
+               "                 as one line \"user:password\" (an empty line for none), unless your own\n"
+               "                 settings name a data server already (the installation's default server\n"
+               "                 does not count); then exit\n"
                "\n"
                "Qt's own options are accepted as well, among them -display DISPLAY, -geometry GEOMETRY,\n"
                "-platform NAME, -style STYLE and -reverse.\n"
@@ -69,10 +73,13 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    const QCommandLineOption dataServer(QStringLiteral("default-data-server"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption dataServer(QStringLiteral("default-data-server"), QString(),
+                                        QStringLiteral("URL"));
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption runServer(QStringLiteral("data-server"), QString(), QStringLiteral("URL"));
     parser.addOption(dataServer);
+    parser.addOption(runServer);
     for (const char* name : kQtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -91,6 +98,15 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
         return Error(program, QStringLiteral("unexpected argument '%1'").arg(extra.first()));
     }
 
+    const auto isHttp = [](const QString& url) {
+        return url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"));
+    };
+    const auto addressError = [&](const char* option) {
+        return Error(
+            program,
+            QStringLiteral("the %1 address must begin with http:// or https://").arg(QLatin1String(option)));
+    };
+
     CommandLineResult result;
     if (parser.isSet(help)) {
         result.run = false;
@@ -99,20 +115,24 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
         result.run = false;
         result.standardOutput =
             QStringLiteral("%1 %2\n").arg(program, QString::fromLatin1(build_config::kVersion));
+    } else if (parser.isSet(dataServer) && parser.isSet(runServer)) {
+        return Error(program, QStringLiteral("--data-server and --default-data-server do not go together"));
     } else if (parser.isSet(dataServer)) {
         const QString url = parser.value(dataServer);
-        if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://"))) {
-            return Error(program, QStringLiteral("the data server address must begin with http:// or https://"));
-        }
+        if (!isHttp(url)) return addressError("--default-data-server");
         result.run = false;
         result.defaultDataServer = url;
+    } else if (parser.isSet(runServer)) {
+        const QString url = parser.value(runServer);
+        if (!isHttp(url)) return addressError("--data-server");
+        result.runDataServer = url;
     }
     return result;
 }
 
 QString StoreDefaultDataServer(const QString& baseUrl, const std::string& accountLine, bool* stored) {
     *stored = false;
-    if (!settings::ReadText(settings::kServerBaseUrl).empty() || !settings::ReadText(settings::kServerUserName).empty()) {
+    if (settings::UserNamesDataServer()) {
         return QStringLiteral("The settings name a data server already; nothing changed.\n");
     }
     std::string url = baseUrl.toStdString();
@@ -123,8 +143,8 @@ QString StoreDefaultDataServer(const QString& baseUrl, const std::string& accoun
         password = accountLine.substr(colon + 1);
     }
     const bool ok = settings::WriteText(settings::kServerBaseUrl, url) &&
-                    (user.empty() || (settings::WriteText(settings::kServerUserName, user) &&
-                                      settings::WriteText(settings::kServerPassword, password)));
+                    settings::WriteText(settings::kServerUserName, user) &&
+                    settings::WriteText(settings::kServerPassword, password);
     if (!ok) return QStringLiteral("The settings could not be written.\n");
     *stored = true;
     return user.empty() ? QStringLiteral("Stored the data server %1.\n").arg(QString::fromStdString(url))
@@ -136,6 +156,8 @@ std::optional<int> HandleCommandLine(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     CommandLineResult result = ParseCommandLine(arguments);
+    if (result.run && !result.runDataServer.isEmpty())
+        settings::UseDataServerForThisRun(result.runDataServer.toStdString());
     if (!result.defaultDataServer.isEmpty()) {
         platform::Settings().SetRegistryKey(QStringLiteral("Norvant"));
         std::string line;

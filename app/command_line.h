@@ -17,10 +17,14 @@ struct CommandLineResult {
     QString standardError;
     /// --default-data-server URL: the data server to store when the user has none yet.
     QString defaultDataServer;
+    /// --data-server URL: the data server of this run only, stored nowhere.
+    QString runDataServer;
 };
 
-/// Stores `baseUrl` as DataServer/BaseURL, and the account read from `accountLine` ("user:password", empty
-/// for none) as UserName and Password (protected), unless the user's settings name a data server already.
+/// Stores `baseUrl` as DataServer/BaseURL in the user's settings, and the account read from `accountLine`
+/// ("user:password", empty for none) as UserName and Password (protected; empty ones when there is none, so
+/// an account the installation names never goes to the user's server), unless the user's own settings file
+/// names a data server already. The installation's file does not count: its server is only the default.
 /// Returns the message to print; `*stored` tells whether anything was written.
 QString StoreDefaultDataServer(const QString& baseUrl, const std::string& accountLine, bool* stored);
 
@@ -32,5 +36,5 @@ inline constexpr int kCommandLineErrorExitCode = 2;
 CommandLineResult ParseCommandLine(const QStringList& arguments);
 
 /// For main(): parses argv and prints the result's texts; returns the exit code when the program is to end
-/// at once, nothing when it is to run.
+/// at once, nothing when it is to run. A --data-server address is handed to the settings for this run.
 std::optional<int> HandleCommandLine(int argc, char* argv[]);

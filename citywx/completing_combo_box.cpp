@@ -1,8 +1,12 @@
 #include "citywx/completing_combo_box.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "weather/display_text.h"
 
@@ -64,7 +68,9 @@ int CCompletingComboBox::AddString(std::string_view entry) {
     return low;
 }
 
-bool CCompletingComboBox::HasString(std::string_view entry) const { return entries_.find(entry) != entries_.end(); }
+bool CCompletingComboBox::HasString(std::string_view entry) const {
+    return entries_.find(entry) != entries_.end();
+}
 
 std::string CCompletingComboBox::EntryText(int index) const {
     if (index < 0 || index >= count()) return {};
@@ -86,6 +92,21 @@ void CCompletingComboBox::CompleteEditText() {
     const QString full = itemText(found);
     edit->setText(full);
     edit->setSelection(static_cast<int>(typed.size()), static_cast<int>(full.size() - typed.size()));
+}
+
+void CCompletingComboBox::showPopup() {
+    QAbstractItemView* list = view();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, list->sizeHintForIndex(model()->index(i, 0)).width());
+    // The list's frame and, with more entries than it shows at once, its scroll bar.
+    int wanted = widest + 2 * list->frameWidth();
+    if (count() > maxVisibleItems())
+        wanted += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    if (const QScreen* shown = screen()) wanted = std::min(wanted, shown->availableGeometry().width());
+    // The popup is at least as wide as the box; this widens it to the entries.
+    list->setMinimumWidth(wanted);
+    QComboBox::showPopup();
 }
 
 void CCompletingComboBox::focusOutEvent(QFocusEvent* event) {

@@ -49,6 +49,9 @@ public:
     /// is selected. Changing the selection so does not count as the user's choice (no activated()).
     void CompleteEditText();
 
+    /// Opens the drop-down list as wide as its longest entry (within the screen), however narrow the box.
+    void showPopup() override;
+
 signals:
     /// The box lost the keyboard focus (not to its own drop-down list).
     void FocusLost();

@@ -1,23 +1,31 @@
 #include "citywx/staedte_wetter_dlg.h"
 
+#include "citywx/place_search_dlg.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
-#include "settings/settings_catalogue.h"
 #include "citywx/city_weather_list_ctrl.h"
 #include "citywx/column_sort_key.h"
 #include "citywx/completing_combo_box.h"
 #include "citywx/work_progress_wnd.h"
 #include "i18n/translator.h"
+#include "settings/settings_catalogue.h"
 #include "weather/display_text.h"
 #include "weather/weather_data_store.h"
 
@@ -26,23 +34,146 @@ namespace {
 constexpr int kTemperatureColumn = 3;
 // Template 130 is 305 x 231 dialog units; in its 8-point font a unit is 1.5 x 1.625 pixels.
 constexpr QSize kTemplateSize(458, 375);
+// What the window manager's frame may add to the dialog's width.
+constexpr int kFrameAllowance = 16;
 
 // The locale of a user-interface language: the countries are named in it and sorted by its alphabet.
 QLocale LocaleOfLanguage(int language) {
     switch (language) {
-        case kGerman: return QLocale(QLocale::German);
-        case kFrench: return QLocale(QLocale::French);
-        case kItalian: return QLocale(QLocale::Italian);
-        case kCzech: return QLocale(QLocale::Czech);
-        case kSpanish: return QLocale(QLocale::Spanish);
-        case kPolish: return QLocale(QLocale::Polish);
-        case kHungarian: return QLocale(QLocale::Hungarian);
-        case kDutch: return QLocale(QLocale::Dutch);
-        case kDanish: return QLocale(QLocale::Danish);
-        case kPortuguese: return QLocale(QLocale::Portuguese);
-        default: return QLocale(QLocale::English);
+        case kGerman:
+            return QLocale(QLocale::German);
+        case kFrench:
+            return QLocale(QLocale::French);
+        case kItalian:
+            return QLocale(QLocale::Italian);
+        case kCzech:
+            return QLocale(QLocale::Czech);
+        case kSpanish:
+            return QLocale(QLocale::Spanish);
+        case kPolish:
+            return QLocale(QLocale::Polish);
+        case kHungarian:
+            return QLocale(QLocale::Hungarian);
+        case kDutch:
+            return QLocale(QLocale::Dutch);
+        case kDanish:
+            return QLocale(QLocale::Danish);
+        case kPortuguese:
+            return QLocale(QLocale::Portuguese);
+        default:
+            return QLocale(QLocale::English);
     }
 }
+
+// Whether `window` is the dialog or one of the windows it owns (the progress window of the fill).
+bool IsInside(const QWidget* window, const QWidget* dialog) {
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        if (w == dialog) return true;
+    }
+    return false;
+}
+
+// The input a modal dialog keeps from the windows it blocks.
+bool IsUserInput(const QEvent& event) {
+    switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+            return true;
+        case QEvent::Close:
+            return event.spontaneous();  // the window manager's close box; close() itself still works
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// While a modal dialog fills itself it is not shown yet, so Qt does not block the windows it will block; the
+// fill processes events (the progress window) and without this the frog would take clicks and keys meanwhile:
+// its Escape would close it, its city button open a second dialog. For the time of the fill this keeps the
+// user's input from every window the dialog's modality covers (application-modal: all but the dialog and the
+// windows it owns; window-modal: the windows it stands above). The progress window sees an Escape before
+// this filter drops it, so Escape still cancels the fill and does nothing else.
+class CStaedteWetterDlg::FillModality final : public QObject {
+public:
+    FillModality(QWidget* dialog, Qt::WindowModality modality) : dialog_(dialog), modality_(modality) {
+        qApp->installEventFilter(this);
+    }
+    ~FillModality() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!IsUserInput(*event) || !watched->isWidgetType()) return false;
+        return IsBlocked(static_cast<QWidget*>(watched)->window());
+    }
+
+private:
+    bool IsBlocked(const QWidget* window) const {
+        if (IsInside(window, dialog_)) return false;
+        if (modality_ == Qt::ApplicationModal) return true;
+        // Window-modal: the windows above the dialog in its parent chain.
+        for (const QWidget* w = dialog_->parentWidget(); w; w = w->parentWidget()) {
+            if (w->window() == window) return true;
+        }
+        return false;
+    }
+
+    QWidget* dialog_;
+    Qt::WindowModality modality_;
+};
+
+namespace {
+
+// The columns' widest texts, measured row by row as the fill inserts them. The countries, conditions and
+// temperatures repeat: each different text of those columns is measured once.
+class ColumnTextWidths {
+public:
+    explicit ColumnTextWidths(CTypedSortListCtrl& list)
+        : list_(list), widest_(list.GetColumnCount(), 0), measured_(list.GetColumnCount()) {}
+
+    void AddRow(int row) {
+        for (int column = 0; column < static_cast<int>(widest_.size()); ++column) {
+            const std::string text = list_.GetItemText(row, column);
+            if (text.empty()) continue;
+            int width;
+            if (column == 0) {
+                width = list_.TextWidth(text);  // the locations hardly repeat
+            } else {
+                auto [known, added] = measured_[column].try_emplace(text, 0);
+                if (added) known->second = list_.TextWidth(text);
+                width = known->second;
+            }
+            widest_[column] = std::max(widest_[column], width);
+        }
+    }
+
+    void FitColumns() {
+        list_.SetRedraw(false);
+        for (int column = 0; column < static_cast<int>(widest_.size()); ++column)
+            list_.FitColumn(column, widest_[column]);
+        list_.SetRedraw(true);
+    }
+
+private:
+    CTypedSortListCtrl& list_;
+    std::vector<int> widest_;
+    std::vector<std::unordered_map<std::string, int>> measured_;
+};
 
 QGroupBox* Frame(QWidget* parent) {
     auto* box = new QGroupBox(parent);
@@ -75,9 +206,6 @@ CStaedteWetterDlg::CStaedteWetterDlg(QWidget* parent, const CWeatherDataStore* d
     countryBox_->setObjectName(QStringLiteral("1010"));
     countryBox_->setMinimumWidth(108);
     countryBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // The radio buttons are no tab stops: Tab starts in the country box.
-    allCities_->setFocusPolicy(Qt::ClickFocus);
-    oneCountry_->setFocusPolicy(Qt::ClickFocus);
     auto* citiesLayout = new QGridLayout(cities);
     citiesLayout->setContentsMargins(6, 4, 6, 4);
     citiesLayout->setVerticalSpacing(2);
@@ -111,11 +239,15 @@ CStaedteWetterDlg::CStaedteWetterDlg(QWidget* parent, const CWeatherDataStore* d
     closeButton_ = new QPushButton(QStringLiteral("&Schließen"), buttons);
     closeButton_->setObjectName(QStringLiteral("1"));
     closeButton_->setDefault(true);
+    findButton_ = new QPushButton(QStringLiteral("Ort &suchen..."), buttons);
+    findButton_->setAutoDefault(false);
+    findButton_->hide();
     defaultButton_->setMinimumWidth(330);
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(18, 8, 18, 8);
     buttonsLayout->addWidget(defaultButton_, 1);
     buttonsLayout->addSpacing(6);
+    buttonsLayout->addWidget(findButton_);
     buttonsLayout->addWidget(closeButton_);
 
     auto* top = new QHBoxLayout;
@@ -135,11 +267,16 @@ CStaedteWetterDlg::CStaedteWetterDlg(QWidget* parent, const CWeatherDataStore* d
     layout->addWidget(list_, 1);
     layout->addWidget(buttons);
 
+    // The radio buttons are one tab stop, before the country box (the focus still starts there): Tab reaches
+    // the checked one, the arrow keys choose the other; a keyboard user gets back to all cities.
+    setTabOrder(allCities_, oneCountry_);
+    setTabOrder(oneCountry_, countryBox_);
     setTabOrder(countryBox_, warmest_);
     setTabOrder(warmest_, coldest_);
     setTabOrder(coldest_, list_);
     setTabOrder(list_, defaultButton_);
-    setTabOrder(defaultButton_, closeButton_);
+    setTabOrder(defaultButton_, findButton_);
+    setTabOrder(findButton_, closeButton_);
 
     connect(allCities_, &QRadioButton::clicked, this, &CStaedteWetterDlg::ShowAllCities);
     connect(oneCountry_, &QRadioButton::clicked, this, &CStaedteWetterDlg::ShowCountry);
@@ -153,6 +290,24 @@ CStaedteWetterDlg::CStaedteWetterDlg(QWidget* parent, const CWeatherDataStore* d
     connect(list_, &CTypedSortListCtrl::ReturnPressed, this, &CStaedteWetterDlg::StoreDefaultCity);
     connect(defaultButton_, &QPushButton::clicked, this, &CStaedteWetterDlg::StoreDefaultCity);
     connect(closeButton_, &QPushButton::clicked, this, &CStaedteWetterDlg::accept);
+    connect(findButton_, &QPushButton::clicked, this, &CStaedteWetterDlg::OnFindPlace);
+}
+
+void CStaedteWetterDlg::SetPlaceFinder(CPlaceFinder* finder, const QString& language) {
+    finder_ = finder;
+    finderLanguage_ = language;
+    findButton_->setVisible(finder != nullptr);
+}
+
+void CStaedteWetterDlg::OnFindPlace() {
+    if (!finder_) return;
+    CPlaceSearchDlg search(this, *finder_, finderLanguage_);
+    if (search.exec() != QDialog::Accepted || search.CityId() <= 0) return;
+    // The new city is not in this data yet: it is stored as the default city as it is, and the frog fetches
+    // the data that has it.
+    settings::WriteInt(settings::kDefaultCity, search.CityId());
+    placeAdded_ = true;
+    QDialog::accept();
 }
 
 CStaedteWetterDlg::~CStaedteWetterDlg() {
@@ -164,7 +319,12 @@ CStaedteWetterDlg::~CStaedteWetterDlg() {
 void CStaedteWetterDlg::setVisible(bool visible) {
     if (visible && !initialised_) {
         initialised_ = true;
+        // exec() and open() make the dialog modal only once it is shown: the fill runs under the same rule.
+        std::unique_ptr<FillModality> modality;
+        if (isModal()) modality = std::make_unique<FillModality>(this, windowModality());
         OnInitDialog();
+        QDialog::setVisible(visible);
+        return;
     }
     QDialog::setVisible(visible);
 }
@@ -178,7 +338,8 @@ void CStaedteWetterDlg::OnInitDialog() {
     list_->InsertColumn(1, translator.Translate(QStringLiteral("Land")), 100);
     list_->InsertColumn(2, translator.Translate(QStringLiteral("Wetterzustand")), 140);
     list_->InsertColumn(kTemperatureColumn,
-                        settings::ReadFlag(settings::kCelsius) ? QStringLiteral("°C") : QStringLiteral("F"), 215);
+                        settings::ReadFlag(settings::kCelsius) ? QStringLiteral("°C") : QStringLiteral("F"),
+                        215);
     constexpr std::array<unsigned char, 4> kTypes{kColumnText, kColumnText, kColumnText, kColumnInteger};
     if (list_->SetColumnTypes(kTypes)) list_->EnableSort(true);
     list_->SetHighlightExtent(2);
@@ -191,19 +352,23 @@ void CStaedteWetterDlg::OnInitDialog() {
         CWorkProgressWnd progress(this, QString(), false);
         progress.SetRange(0, count, 1);
         progress.SetMessage(translator.Translate(QStringLiteral("Sortiere Wetterdaten")));
+        // The columns are measured as the rows go in, between the steps that keep events flowing, so that
+        // fitting them afterwards measures nothing (all cells at once took 0.7 s for 60 000 cities).
+        ColumnTextWidths widths(*list_);
         // Every record goes in, cancelled or not: Escape only hides the window.
         for (int i = 0; i < count; ++i) {
             progress.Step();
             progress.PumpPendingMessages(true);
             InsertRecordRow(i, i, defaultCity);
+            widths.AddRow(i);
             const std::string country = m_pDataStore->GetCountry(i);
             if (!countryBox_->HasString(country)) countryBox_->AddString(country);
         }
-        list_->AutoSizeColumn(-1);
+        widths.FitColumns();
     }
 
     allCities_->setChecked(true);
-    resize(kTemplateSize.expandedTo(minimumSizeHint()));
+    SizeDialog();
     PlaceDialog();
     // Right after the fill the row of a record has the record's index.
     if (m_pDataStore) {
@@ -224,12 +389,53 @@ void CStaedteWetterDlg::InsertRecordRow(int row, int record, int defaultCity) {
     if (id == defaultCity) list_->SetDefaultCityId(id);
 }
 
+void CStaedteWetterDlg::SizeDialog() {
+    QSize size = kTemplateSize.expandedTo(minimumSizeHint());
+    // Wide enough for the fitted columns beside the list's frame, its scroll bar and the layout's margins.
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = list_->header()->length() + 2 * list_->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) + margins.left() +
+                       margins.right();
+    // Within the screen, with room for the frame the window manager adds.
+    const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+    const int screenWidth = shown ? shown->availableGeometry().width() : 1024;
+    size.setWidth(std::max(size.width(), std::min(wanted, screenWidth - kFrameAllowance)));
+    resize(size);
+}
+
 void CStaedteWetterDlg::PlaceDialog() {
     const QWidget* frog = parentWidget();
     if (!frog) return;
     const QScreen* screen = frog->screen();
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    move(PlaceBesideFrog(frog->frameGeometry(), frameGeometry().width(), screenRect));
+    const QPoint place = PlaceBesideFrog(frog->frameGeometry(), frameGeometry().width(), screenRect);
+    move(place);
+    // The frame belongs there, not the client area. But the window exists already (the progress window of the
+    // fill stood above it), and QWidget::move places a created window's client area, as long as its frame is
+    // not known: once the window manager has framed it, the frame is moved there (PlaceFrame).
+    framePosition_ = place;
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+bool CStaedteWetterDlg::event(QEvent* event) {
+    if (framePosition_ && (event->type() == QEvent::Paint || event->type() == QEvent::Move)) PlaceFrame();
+    return QDialog::event(event);
+}
+
+bool CStaedteWetterDlg::eventFilter(QObject* watched, QEvent* event) {
+    // The window is exposed once the window manager has framed and mapped it.
+    if (framePosition_ && watched == windowHandle() && event->type() == QEvent::Expose) PlaceFrame();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CStaedteWetterDlg::PlaceFrame() {
+    QWindow* window = windowHandle();
+    if (!window || !isVisible()) return;
+    // The frame as the window system has it now (the widget's own record of it may lag behind).
+    const QMargins frame = window->frameMargins();
+    if (frame.left() == 0 && frame.top() == 0) return;  // not framed (yet, or ever: no window manager)
+    const QPoint client = *std::exchange(framePosition_, {}) + QPoint(frame.left(), frame.top());
+    if (geometry().topLeft() != client) setGeometry(QRect(client, size()));
 }
 
 void CStaedteWetterDlg::RefreshDefaultCityButton(int row) {
@@ -273,15 +479,26 @@ void CStaedteWetterDlg::ShowAllCities() {
 
 void CStaedteWetterDlg::ShowCountry() {
     if (!m_pDataStore) return;
-    const int selected = countryBox_->currentIndex();
-    if (selected < 0) return;
-    const std::string country = countryBox_->EntryText(selected);
-    if (country.empty()) return;
+    // What the box shows decides, not the entry last completed: typing on after a completion ("z" completed,
+    // then "z" again reads "Zz") leaves that entry current while the field names something else.
+    const QString shown = countryBox_->currentText();
+    if (shown.isEmpty()) return;
+    int entry = countryBox_->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (entry < 0) entry = countryBox_->findText(shown, Qt::MatchFixedString);
+    // A text that names no country lists no city.
+    std::string country;
+    if (entry >= 0) {
+        country = countryBox_->EntryText(entry);
+        if (countryBox_->currentIndex() != entry ||
+            countryBox_->currentText() != countryBox_->itemText(entry)) {
+            countryBox_->setCurrentIndex(entry);  // the country in the entry's spelling
+        }
+    }
     list_->DeleteAllItems();
     const int defaultCity = settings::ReadInt(settings::kDefaultCity);
     const int count = m_pDataStore->GetCount();
     for (int i = 0; i < count; ++i) {
-        if (m_pDataStore->GetCountry(i) == country) InsertRecordRow(0, i, defaultCity);
+        if (!country.empty() && m_pDataStore->GetCountry(i) == country) InsertRecordRow(0, i, defaultCity);
     }
     list_->SetRedraw(false);
     SortByTemperatureBoxes();

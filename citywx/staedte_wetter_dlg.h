@@ -6,8 +6,8 @@
 // How the frog window opens it (the city command):
 //
 //     CStaedteWetterDlg dialog(frogWindow, &dataStore);
-//     connect(&dialog, &CStaedteWetterDlg::ShowCityRequested, frogWindow, &Frog::ShowCity, Qt::DirectConnection);
-//     dialog.exec();
+//     connect(&dialog, &CStaedteWetterDlg::ShowCityRequested, frogWindow, &Frog::ShowCity,
+//     Qt::DirectConnection); dialog.exec();
 //     // then re-read DefaultCity and show it: that also ends any preview.
 //
 // ShowCityRequested is the preview: every city the user clicks (and the default city at opening) is sent
@@ -15,11 +15,13 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
 #include "i18n/dialog_translator.h"
 
 class CCityWeatherListCtrl;
+class CPlaceFinder;
 class CCompletingComboBox;
 class CWeatherDataStore;
 class QCheckBox;
@@ -47,14 +49,29 @@ public:
     /// OK ("&Schließen", Return): stores the selected city as the default city, then closes.
     void accept() override;
 
+    /// Offers "Find a place..." with `finder` (borrowed; null hides it): a place the user adds there becomes
+    /// the default city and the dialog closes, PlaceAdded() then true. `language` is the data file language
+    /// column the finder searches in ("eng", "deu", ...).
+    void SetPlaceFinder(CPlaceFinder* finder, const QString& language);
+    /// True after the dialog closed because a place was added (the frog fetches new data then).
+    bool PlaceAdded() const { return placeAdded_; }
+    QPushButton* FindPlaceButton() const { return findButton_; }
+
     CCityWeatherListCtrl* List() const { return list_; }
     CCompletingComboBox* CountryBox() const { return countryBox_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     /// Show this city in the frog window now (a preview; nothing is stored). Delivered synchronously.
     void ShowCityRequested(int locationId);
 
 private:
+    class FillModality;
+
+    void OnFindPlace();
     void OnInitDialog();
     void InsertRecordRow(int row, int record, int defaultCity);
     void RefreshDefaultCityButton(int row);
@@ -66,18 +83,25 @@ private:
     void OnColdest(bool checked);
     void SortByTemperatureBoxes();
     void OnListClickOrFocus();
+    void SizeDialog();
     void PlaceDialog();
+    void PlaceFrame();
 
     bool initialised_ = false;
+    std::optional<QPoint> framePosition_;  // where the frame goes when the dialog is first shown
     std::string m_strDate;
     // Children of this dialog.
-    QRadioButton* allCities_;      // 1008
-    QRadioButton* oneCountry_;     // 1009
+    QRadioButton* allCities_;          // 1008
+    QRadioButton* oneCountry_;         // 1009
     CCompletingComboBox* countryBox_;  // 1010
-    QCheckBox* warmest_;           // 1013
-    QCheckBox* coldest_;           // 1014
-    CCityWeatherListCtrl* list_;   // 1005
-    QPushButton* defaultButton_;   // 1030
-    QPushButton* closeButton_;     // 1
-    QLabel* dateText_;             // 1027
+    QCheckBox* warmest_;               // 1013
+    QCheckBox* coldest_;               // 1014
+    CCityWeatherListCtrl* list_;       // 1005
+    QPushButton* defaultButton_;       // 1030
+    QPushButton* closeButton_;         // 1
+    QPushButton* findButton_;          // "Find a place...", shown with a finder
+    CPlaceFinder* finder_ = nullptr;
+    QString finderLanguage_;
+    bool placeAdded_ = false;
+    QLabel* dateText_;                 // 1027
 };

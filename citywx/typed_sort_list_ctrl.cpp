@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <numeric>
 
@@ -27,7 +27,8 @@ public:
 
 }  // namespace
 
-CTypedSortListCtrl::CTypedSortListCtrl(QWidget* parent) : QTreeView(parent), model_(new CListRowsModel(this)) {
+CTypedSortListCtrl::CTypedSortListCtrl(QWidget* parent)
+    : QTreeView(parent), model_(new CListRowsModel(this)) {
     setModel(model_);
     setItemDelegate(new FixedRowDelegate(this));
     setRootIsDecorated(false);
@@ -57,19 +58,35 @@ int CTypedSortListCtrl::InsertColumn(int column, const QString& title, int width
     return index;
 }
 
-int CTypedSortListCtrl::GetColumnCount() const { return model_->columnCount(); }
-int CTypedSortListCtrl::GetColumnWidth(int column) const { return columnWidth(column); }
-int CTypedSortListCtrl::InsertItem(int row, std::string_view text) { return model_->InsertRow(row, text); }
+int CTypedSortListCtrl::GetColumnCount() const {
+    return model_->columnCount();
+}
+int CTypedSortListCtrl::GetColumnWidth(int column) const {
+    return columnWidth(column);
+}
+int CTypedSortListCtrl::InsertItem(int row, std::string_view text) {
+    return model_->InsertRow(row, text);
+}
 
 bool CTypedSortListCtrl::SetItemText(int row, int column, std::string_view text) {
     return model_->SetText(row, column, text);
 }
 
-std::string CTypedSortListCtrl::GetItemText(int row, int column) const { return model_->Text(row, column); }
-bool CTypedSortListCtrl::SetItemData(int row, int data) { return model_->SetItemData(row, data); }
-int CTypedSortListCtrl::GetItemData(int row) const { return model_->ItemData(row); }
-int CTypedSortListCtrl::GetItemCount() const { return model_->rowCount(); }
-void CTypedSortListCtrl::DeleteAllItems() { model_->RemoveAllRows(); }
+std::string CTypedSortListCtrl::GetItemText(int row, int column) const {
+    return model_->Text(row, column);
+}
+bool CTypedSortListCtrl::SetItemData(int row, int data) {
+    return model_->SetItemData(row, data);
+}
+int CTypedSortListCtrl::GetItemData(int row) const {
+    return model_->ItemData(row);
+}
+int CTypedSortListCtrl::GetItemCount() const {
+    return model_->rowCount();
+}
+void CTypedSortListCtrl::DeleteAllItems() {
+    model_->RemoveAllRows();
+}
 
 void CTypedSortListCtrl::SelectItem(int row) {
     if (row < 0 || row >= GetItemCount()) {
@@ -94,7 +111,9 @@ bool CTypedSortListCtrl::SetColumnTypes(std::span<const unsigned char> codes) {
     return true;
 }
 
-bool CTypedSortListCtrl::EnableSort(bool on) { return std::exchange(sortEnabled_, on); }
+bool CTypedSortListCtrl::EnableSort(bool on) {
+    return std::exchange(sortEnabled_, on);
+}
 
 int CTypedSortListCtrl::SetHighlightExtent(int extent) {
     const int previous = highlightExtent_;
@@ -127,18 +146,17 @@ void CTypedSortListCtrl::SortRows(int column, bool ascending) {
     // which stay where they are until Reorder below.
     std::vector<ColumnSortKey> keys;
     keys.reserve(count);
-    for (int row = 0; row < count; ++row) keys.push_back(MakeColumnSortKey(type, model_->Text(row, column), reference_));
+    for (int row = 0; row < count; ++row)
+        keys.push_back(MakeColumnSortKey(type, model_->Text(row, column), reference_));
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
     // A stable sort with a strict comparison: ties keep their order in both directions.
     if (ascending) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return CompareColumnSortKeys(type, keys[a], keys[b]) < 0;
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return CompareColumnSortKeys(type, keys[a], keys[b]) < 0; });
     } else {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return CompareColumnSortKeys(type, keys[b], keys[a]) < 0;
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return CompareColumnSortKeys(type, keys[b], keys[a]) < 0; });
     }
     keys.clear();
     model_->Reorder(order);
@@ -149,22 +167,30 @@ void CTypedSortListCtrl::AutoSizeColumn(int column) {
     setUpdatesEnabled(false);
     const int first = column < 0 ? 0 : column;
     const int last = column < 0 ? GetColumnCount() - 1 : std::min(column, GetColumnCount() - 1);
-    const QFontMetrics metrics = fontMetrics();
-    const int offset = TextOffset();
     const int count = GetItemCount();
     for (int k = first; k <= last; ++k) {
         int widest = 0;
         for (int row = 0; row < count; ++row) {
             const std::string& text = model_->Text(row, k);
-            if (!text.empty()) widest = std::max(widest, metrics.horizontalAdvance(DataTextToQString(text)));
+            if (!text.empty()) widest = std::max(widest, TextWidth(text));
         }
-        // Room for the margins the row drawing keeps around the text, so the widest text shows whole; and never
-        // narrower than the column's title, which is translated and may be the longest text of the column.
-        const int margins = k == 0 ? offset / 2 + offset : 2 * offset;
-        const int fitted = std::max(widest + margins, header()->sectionSizeHint(k));
-        setColumnWidth(k, fitted + (k == 0 ? 5 : 0));
+        FitColumn(k, widest);
     }
     setUpdatesEnabled(wasEnabled);
+}
+
+int CTypedSortListCtrl::TextWidth(std::string_view text) const {
+    return fontMetrics().horizontalAdvance(DataTextToQString(text));
+}
+
+void CTypedSortListCtrl::FitColumn(int column, int widestText) {
+    if (column < 0 || column >= GetColumnCount()) return;
+    // Room for the margins the row drawing keeps around the text, so the widest text shows whole; and never
+    // narrower than the column's title, which is translated and may be the longest text of the column.
+    const int offset = TextOffset();
+    const int margins = column == 0 ? offset / 2 + offset : 2 * offset;
+    const int fitted = std::max(widestText + margins, header()->sectionSizeHint(column));
+    setColumnWidth(column, fitted + (column == 0 ? 5 : 0));
 }
 
 int CTypedSortListCtrl::GetFirstSelectedItem() const {
@@ -175,7 +201,9 @@ int CTypedSortListCtrl::GetFirstSelectedItem() const {
     return lowest;
 }
 
-void CTypedSortListCtrl::SetReferenceTime(const QDateTime& reference) { reference_ = reference; }
+void CTypedSortListCtrl::SetReferenceTime(const QDateTime& reference) {
+    reference_ = reference;
+}
 
 void CTypedSortListCtrl::SetShowSelectionAlways(bool on) {
     showSelectionAlways_ = on;
@@ -194,7 +222,9 @@ bool CTypedSortListCtrl::IsRowHighlighted(int row) const {
     return hasFocus() || showSelectionAlways_;
 }
 
-QColor CTypedSortListCtrl::RowFill(int row) const { return RowFillColour(row, IsRowHighlighted(row)); }
+QColor CTypedSortListCtrl::RowFill(int row) const {
+    return RowFillColour(row, IsRowHighlighted(row));
+}
 
 QRect CTypedSortListCtrl::HighlightRect(int row) const {
     const QRect cell = visualRect(model_->index(row, 0));
@@ -202,7 +232,9 @@ QRect CTypedSortListCtrl::HighlightRect(int row) const {
     return HighlightRectOf(row, RowBounds(row, cell.top(), cell.height()));
 }
 
-int CTypedSortListCtrl::TextOffset() const { return 2 * fontMetrics().horizontalAdvance(QLatin1Char(' ')); }
+int CTypedSortListCtrl::TextOffset() const {
+    return 2 * fontMetrics().horizontalAdvance(QLatin1Char(' '));
+}
 
 QRect CTypedSortListCtrl::RowBounds(int, int top, int height) const {
     return {header()->sectionViewportPosition(0), top, header()->length(), height};
@@ -213,7 +245,8 @@ QRect CTypedSortListCtrl::HighlightRectOf(int row, const QRect& bounds) const {
     switch (highlightExtent_) {
         case 0: {
             QRect rect = label;
-            const int textRight = label.left() + fontMetrics().horizontalAdvance(DataTextToQString(model_->Text(row, 0))) +
+            const int textRight = label.left() +
+                                  fontMetrics().horizontalAdvance(DataTextToQString(model_->Text(row, 0))) +
                                   TextOffset();
             if (textRight < label.left() + label.width()) rect.setWidth(textRight - label.left());
             return rect;
@@ -221,13 +254,15 @@ QRect CTypedSortListCtrl::HighlightRectOf(int row, const QRect& bounds) const {
         case 1:
             return bounds;
         case 2:
-            return {label.left(), bounds.top(), std::max(0, viewport()->width() - label.left()), bounds.height()};
+            return {label.left(), bounds.top(), std::max(0, viewport()->width() - label.left()),
+                    bounds.height()};
         default:
             return label;
     }
 }
 
-void CTypedSortListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void CTypedSortListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
     const int row = index.row();
     painter->save();
     const bool highlighted = IsRowHighlighted(row);
@@ -237,16 +272,23 @@ void CTypedSortListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& 
     const int offset = TextOffset();
 
     painter->fillRect(highlight, RowFillColour(row, highlighted));
-    painter->setPen(palette().color(QPalette::Active, highlighted ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(
+        palette().color(QPalette::Active, highlighted ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(font());
 
     auto drawCell = [&](const QRect& textRect, int column) {
         const std::string& bytes = model_->Text(row, column);
         if (bytes.empty() || textRect.width() <= 0) return;
-        const QString text = metrics.elidedText(DataTextToQString(bytes), Qt::ElideRight, textRect.width());
+        // Cut only a text wider than its cell as the columns are fitted (TextWidth): elidedText measures
+        // differently and would cut the widest text of a fitted column by a fraction of a pixel.
+        QString text = DataTextToQString(bytes);
+        if (metrics.horizontalAdvance(text) > textRect.width()) {
+            text = metrics.elidedText(text, Qt::ElideRight, textRect.width());
+        }
         const Qt::Alignment horizontal = model_->ColumnAlignment(column) & Qt::AlignHorizontal_Mask;
         // Plain text: no mnemonic processing, one line, vertically centred.
-        painter->drawText(textRect, Qt::TextSingleLine | Qt::AlignVCenter | (horizontal ? horizontal : Qt::AlignLeft),
+        painter->drawText(textRect,
+                          Qt::TextSingleLine | Qt::AlignVCenter | (horizontal ? horizontal : Qt::AlignLeft),
                           text);
     };
 
@@ -265,11 +307,12 @@ void CTypedSortListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& 
     painter->setClipping(false);
 
     if (hasFocus() && currentIndex().isValid() && currentIndex().row() == row) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = highlight;
-        focus.backgroundColor = RowFillColour(row, highlighted);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+        // A dotted outline only: the style's focus frame fills its inside and would tint the row's colour.
+        painter->setPen(
+            QPen(palette().color(QPalette::Active, highlighted ? QPalette::HighlightedText : QPalette::Text),
+                 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(highlight.adjusted(0, 0, -1, -1));
     }
     painter->restore();
 }

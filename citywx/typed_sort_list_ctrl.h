@@ -60,8 +60,12 @@ public:
     /// would. Does nothing visible while sorting is disabled.
     void SortByColumn(int column, bool ascending);
     /// Fits `column`, or every column when it is negative, to its widest cell text or its title, whichever is
-    /// wider; column 0 gains 5 pixels.
+    /// wider; column 0 gains 5 pixels. Measures every cell: see FitColumn for a list whose widths are known.
     void AutoSizeColumn(int column = -1);
+    /// The width AutoSizeColumn measures for a cell reading `text`, in pixels.
+    int TextWidth(std::string_view text) const;
+    /// Fits `column` as AutoSizeColumn does, given the width of its widest cell text (TextWidth).
+    void FitColumn(int column, int widestText);
     /// The lowest selected row, or -1.
     int GetFirstSelectedItem() const;
     /// The reference of type 6 columns: times before it sort as the next day's.
@@ -94,7 +98,8 @@ protected:
 
     bool IsRowHighlighted(int row) const;
 
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

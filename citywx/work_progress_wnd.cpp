@@ -1,11 +1,15 @@
 #include "citywx/work_progress_wnd.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "settings/settings_catalogue.h"
@@ -18,16 +22,60 @@ constexpr int kMaxMessageLength = 511;
 constexpr int kEdge = 2;  // the width and height of a window edge the layout reserves room for
 const char* const kCancelLabel = " Cancel ";
 
+constexpr int kBorder = 1;  // the window's own frame around caption and client area
+
 int ClampToInt(long long value) {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+// The caption the window draws itself. A window manager that gives a dialog its title bar adds a close box
+// and more (openbox does so whatever the Motif hints ask for), and this window has none; so the window
+// manager draws no frame, and this strip shows the window title. Dragging it moves the window.
+class ProgressCaption final : public QWidget {
+public:
+    explicit ProgressCaption(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("caption"));
+        QFont bold = font();
+        bold.setBold(true);
+        setFont(bold);
+    }
+    int Height() const { return fontMetrics().height() + 4; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
+        painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+        const QRect text = rect().adjusted(4, 0, -4, 0);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(window()->windowTitle(), Qt::ElideRight, text.width()));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return;
+        QWindow* handle = window()->windowHandle();
+        dragging_ = !(handle && handle->startSystemMove());
+        grabbed_ = event->globalPosition().toPoint() - window()->pos();
+    }
+    // Without a window manager that moves windows, by hand while the button is held.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (dragging_ && (event->buttons() & Qt::LeftButton))
+            window()->move(event->globalPosition().toPoint() - grabbed_);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { dragging_ = false; }
+
+private:
+    bool dragging_ = false;
+    QPoint grabbed_;
+};
+
 }  // namespace
 
 CWorkProgressWnd::CWorkProgressWnd(QWidget* owner, const QString& title, bool smooth)
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      message_(new QLabel(this)),
-      bar_(new QProgressBar(this)),
+    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      caption_(new ProgressCaption(this)),
+      client_(new QWidget(this)),
+      message_(new QLabel(client_)),
+      bar_(new QProgressBar(client_)),
       owner_(owner),
       m_strTitle(title) {
     setObjectName(QStringLiteral("CWorkProgressWnd"));
@@ -38,6 +86,7 @@ CWorkProgressWnd::CWorkProgressWnd(QWidget* owner, const QString& title, bool sm
     background.setColor(QPalette::Window, background.color(QPalette::Button));
     setPalette(background);
     setAutoFillBackground(true);
+    client_->setObjectName(QStringLiteral("client"));
 
     message_->setObjectName(QStringLiteral("11"));
     message_->setTextFormat(Qt::PlainText);
@@ -70,17 +119,38 @@ void CWorkProgressWnd::SizeWindow(int lines, int messageWidth) {
     const QString label = QString::fromLatin1(kCancelLabel) + QStringLiteral("  ");
     const QSize button(metrics.horizontalAdvance(label) + 4 * kEdge, metrics.height() + 3 * kEdge);
     const int right = messageRect.left() + messageRect.width();
-    const QRect buttonRect(right - button.width(), messageRect.top() + messageRect.height() + 10, button.width(),
-                           button.height());
+    const QRect buttonRect(right - button.width(), messageRect.top() + messageRect.height() + 10,
+                           button.width(), button.height());
     const QRect barRect(10, buttonRect.top() + kEdge, std::max(0, buttonRect.left() - 10 - 10),
                         buttonRect.height() - 2 * kEdge);
     message_->setGeometry(messageRect);
     bar_->setGeometry(barRect);
-    setFixedSize(messageWidth + 20, messageRect.height() + button.height() + 30);
+    const QSize client(messageWidth + 20, messageRect.height() + button.height() + 30);
+    const int captionHeight = static_cast<ProgressCaption*>(caption_)->Height();
+    caption_->setGeometry(kBorder, kBorder, client.width(), captionHeight);
+    client_->setGeometry(kBorder, kBorder + captionHeight, client.width(), client.height());
+    setFixedSize(client.width() + 2 * kBorder, client.height() + captionHeight + 2 * kBorder);
 }
 
-QPoint CWorkProgressWnd::ChoosePosition(int storedX, int storedY, const QSize& size, const QList<QRect>& screens,
-                                        const QRect& primary, const QRect* owner) {
+void CWorkProgressWnd::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Active, QPalette::Shadow));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CWorkProgressWnd::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowTitleChange) caption_->update();
+    QWidget::changeEvent(event);
+}
+
+void CWorkProgressWnd::closeEvent(QCloseEvent* event) {
+    // No close box: a close request from the window manager (its key or menu) is refused.
+    if (event->spontaneous()) event->ignore();
+}
+
+QPoint CWorkProgressWnd::ChoosePosition(int storedX, int storedY, const QSize& size,
+                                        const QList<QRect>& screens, const QRect& primary,
+                                        const QRect* owner) {
     if (storedX >= 0 && storedY >= 0) {
         const QRect window(QPoint(storedX, storedY), size);
         for (const QRect& screen : screens) {
@@ -88,7 +158,8 @@ QPoint CWorkProgressWnd::ChoosePosition(int storedX, int storedY, const QSize& s
         }
     }
     const QRect around = owner ? *owner : primary;
-    return {around.left() + (around.width() - size.width()) / 2, around.top() + (around.height() - size.height()) / 2};
+    return {around.left() + (around.width() - size.width()) / 2,
+            around.top() + (around.height() - size.height()) / 2};
 }
 
 void CWorkProgressWnd::PlaceWindow() {
@@ -98,8 +169,8 @@ void CWorkProgressWnd::PlaceWindow() {
     const QRect primary = primaryScreen ? primaryScreen->geometry() : QRect(0, 0, 1024, 768);
     QRect ownerRect;
     if (owner_ && owner_->isVisible()) ownerRect = owner_->frameGeometry();
-    move(ChoosePosition(settings::ReadInt(settings::kProgressX), settings::ReadInt(settings::kProgressY), size(),
-                        screens, primary, ownerRect.isValid() ? &ownerRect : nullptr));
+    move(ChoosePosition(settings::ReadInt(settings::kProgressX), settings::ReadInt(settings::kProgressY),
+                        size(), screens, primary, ownerRect.isValid() ? &ownerRect : nullptr));
 }
 
 void CWorkProgressWnd::ShowWindow() {
@@ -117,9 +188,13 @@ void CWorkProgressWnd::SetRange(int lower, int upper, int step) {
     m_nStep = step;
 }
 
-void CWorkProgressWnd::SetMessage(const QString& text) { message_->setText(text.left(kMaxMessageLength)); }
+void CWorkProgressWnd::SetMessage(const QString& text) {
+    message_->setText(text.left(kMaxMessageLength));
+}
 
-QString CWorkProgressWnd::MessageText() const { return message_->text(); }
+QString CWorkProgressWnd::MessageText() const {
+    return message_->text();
+}
 
 int CWorkProgressWnd::Step() {
     ShowWindow();

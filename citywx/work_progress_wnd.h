@@ -2,7 +2,8 @@
 // thread has come (the percentage in its caption, one message line, a bar), which keeps the application
 // responsive by processing pending events between steps and can be cancelled with Escape. It remembers its
 // screen position in Settings/X, Y. Whoever runs the work owns it (usually on the stack) and must test
-// IsCancelled itself. User-interface thread only.
+// IsCancelled itself. It is a dialog-type window that draws its caption itself, so that no window manager
+// gives it a close, minimise or maximise button. User-interface thread only.
 #pragma once
 
 #include <QPointer>
@@ -52,8 +53,14 @@ public:
     static QPoint ChoosePosition(int storedX, int storedY, const QSize& size, const QList<QRect>& screens,
                                  const QRect& primary, const QRect* owner);
 
+    /// The client area (message line and bar), below the caption the window draws itself.
+    QWidget* ClientArea() const { return client_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void SizeWindow(int lines, int messageWidth);
@@ -61,8 +68,10 @@ private:
     void ShowWindow();
     void HideWindow();
 
-    QLabel* message_;       // id 11; child of this window
-    QProgressBar* bar_;     // id 12; child of this window
+    QWidget* caption_;   // child of this window
+    QWidget* client_;    // child of this window
+    QLabel* message_;    // id 11; child of the client area
+    QProgressBar* bar_;  // id 12; child of the client area
     QPointer<QWidget> owner_;
     QString m_strTitle;
     bool m_bCancelled = false;

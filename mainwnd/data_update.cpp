@@ -46,12 +46,14 @@ void CDataUpdate::ApplyAutomaticUpdate() {
     }
 }
 
-std::string CDataUpdate::DataFileAddress(int language) {
+std::string CDataUpdate::DataFolderAddress() {
     std::string base = settings::ReadText(settings::kServerBaseUrl);
     if (base.empty()) base = build_config::kDataServerUrl;
     if (base.back() != '/') base += '/';
-    return base + CTranslator::DataFileName(language);
+    return base;
 }
+
+std::string CDataUpdate::DataFileAddress(int language) { return DataFolderAddress() + CTranslator::DataFileName(language); }
 
 bool CDataUpdate::StartDownload(bool quiet) {
     if (m_bTransferRunning) return false;
@@ -105,6 +107,8 @@ void CDataUpdate::OnTransferDone(const std::shared_ptr<CTransferJob>& job) {
             m_pWorker.reset();
             if (!job->m_bFailed) m_cachedFile.WriteText(job->m_strText, job->m_nLanguage);
             quietFailure = job->m_bQuiet && job->m_bFailed;
+            // The worker has shown its box for a failure in the foreground: the day's checks say no more.
+            if (!job->m_bQuiet && job->m_bFailed) lastQuietReport_ = QDate::currentDate();
             if (m_pJob == job) m_pJob.reset();
         }
         if (!job || !job->m_bQuiet) QApplication::beep();

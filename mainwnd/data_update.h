@@ -55,6 +55,8 @@ public:
 
     /// The address of a language's data file: DataServer/BaseURL when set, else the build's address.
     static std::string DataFileAddress(int language);
+    /// The folder the data files are fetched from, ending in '/': DataServer/BaseURL, else the build's.
+    static std::string DataFolderAddress();
     /// Whether a download's worker is alive.
     bool TransferRunning() const { return m_pWorker != nullptr; }
 

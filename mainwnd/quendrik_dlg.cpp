@@ -13,10 +13,12 @@
 
 #include "settings/settings_catalogue.h"
 #include "build_config.h"
+#include "citywx/place_finder.h"
 #include "citywx/staedte_wetter_dlg.h"
 #include "i18n/qt_translations.h"
 #include "i18n/translator.h"
 #include "options/optionen_prop_sheet.h"
+#include "platform/http_client.h"
 #include "platform/message_box.h"
 #include "links/about_box.h"
 #include "links/hyper_link.h"
@@ -26,10 +28,19 @@
 #include "platform/picture.h"
 #include "platform/resources.h"
 #include "scene/scene_table.h"
+#include "transfer/transfer_settings.h"
 #include "scene/scene_table_data.h"
 #include "popup/data_popup.h"
 
 namespace {
+
+// The language column of a data file name ("plimbo_eng.txt" -> "eng"): the language the place search asks in.
+QString DataFileLanguageColumn(int language) {
+    QString name = QString::fromLatin1(CTranslator::DataFileName(language));
+    name.remove(QStringLiteral("plimbo_"));
+    name.remove(QStringLiteral(".txt"));
+    return name;
+}
 
 // Template positions in dialog units of "MS Sans Serif" 8: 1.5 pixels across, 1.625 down.
 QPoint FromDialogUnits(int x, int y) { return QPoint(x * 3 / 2, y * 13 / 8); }
@@ -463,10 +474,15 @@ void CQuendrikDlg::OnCityWeather() {
         CStaedteWetterDlg dialog(this, &m_dataStore);
         connect(&dialog, &CStaedteWetterDlg::ShowCityRequested, this, &CQuendrikDlg::OnShowCity,
                 Qt::DirectConnection);
+        CServerPlaceFinder finder(CDataUpdate::DataFolderAddress(), ReadTransferSettings(),
+                                  platform::DefaultHttpClient());
+        dialog.SetPlaceFinder(&finder, DataFileLanguageColumn(CTranslator::CurrentLanguage()));
         dialog.exec();
         // The stored default city again: that also ends a preview.
         ShowCityData(-1);
         ShowWeatherScene(-1);
+        // A place the user added is in the server's next data file: fetch it now.
+        if (dialog.PlaceAdded()) StartDownload();
     } else if (m_update.m_bTransferRunning) {
         platform::ShowMessage(this, t.Translate(QStringLiteral("Plimbo holt gerade Daten...")),
                               t.Translate(QStringLiteral("Information")), platform::MessageButtons::Ok,

@@ -2,8 +2,10 @@
 # Installs the Plimbo package into a fresh Debian 12 root and tries it there: debootstrap makes the root
 # from the Debian mirror this machine's apt uses, apt installs the .deb inside it (chroot, without
 # recommended packages, so the package's own dependencies must suffice), the programs answer --version
-# and an unknown option, and the package is removed and purged again, leaving nothing behind. Needs root
-# and the network.
+# and an unknown option, systemd-analyze verify reads the data server's units as systemd would, the
+# maintainer scripts have enabled the data server's socket, and the package is removed (the socket is then
+# disabled: masked, as debhelper does) and purged again (the enabled state and the server's state folder
+# go too), leaving nothing behind. Needs root and the network.
 #
 # Usage: packaging/debootstrap_check.sh PACKAGE.deb [ROOT]
 #   ROOT  the folder for the Debian root (default: a new temporary folder); a root made by an earlier run
@@ -92,6 +94,29 @@ step "plimbo --version"
 in_root plimbo --version
 step "plimbo-dataserver --version"
 in_root plimbo-dataserver --version
+step "systemd-analyze verify the data server's units"
+units="/lib/systemd/system/plimbo-dataserver.socket /lib/systemd/system/plimbo-dataserver.service"
+for unit in $units; do
+    [ -f "$root$unit" ] || [ -f "$root/usr$unit" ] || { echo "$0: not installed: $unit" >&2; exit 1; }
+done
+# systemd inside the root (after the package, so that the package's own dependencies were tried alone),
+# and its systemd-analyze reading the units as the root's systemd would, with the programs they name.
+if [ ! -x "$root/usr/bin/systemd-analyze" ]; then
+    in_root apt-get install -y -q --no-install-recommends systemd >/dev/null
+fi
+in_root systemd-analyze verify --man=no $units
+echo "units verified"
+
+step "the maintainer scripts enabled the data server's socket"
+wants=$root/etc/systemd/system/sockets.target.wants/plimbo-dataserver.socket
+[ -L "$wants" ] || { echo "$0: the socket is not enabled (no $wants)" >&2; exit 1; }
+echo "enabled: $(readlink "$wants")"
+# What a first start by systemd leaves (DynamicUser= keeps the state below /var/lib/private), for the purge
+# to take away.
+mkdir -p "$root/var/lib/private/plimbo-dataserver"
+: >"$root/var/lib/private/plimbo-dataserver/plimbo_eng.txt"
+ln -sfn private/plimbo-dataserver "$root/var/lib/plimbo-dataserver"
+
 step "plimbo --no-such-option (exit code 2 expected)"
 status=0
 in_root plimbo --no-such-option || status=$?
@@ -143,6 +168,12 @@ for f in $files; do
         *) [ ! -e "$root$f" ] || { echo "$0: left after remove: $f" >&2; exit 1; } ;;
     esac
 done
+# Removed, the socket is no longer enabled: deb-systemd-helper masks it until a purge or a new installation.
+mask=$root/etc/systemd/system/plimbo-dataserver.socket
+[ "$(readlink "$mask" 2>/dev/null)" = /dev/null ] || { echo "$0: the socket is not masked after remove" >&2; exit 1; }
+echo "socket masked (disabled) after remove"
+[ -e "$root/var/lib/private/plimbo-dataserver/plimbo_eng.txt" ] ||
+    { echo "$0: the removal took the server's state (only a purge may)" >&2; exit 1; }
 
 step "apt-get purge plimbo"
 in_root apt-get purge -y -q plimbo >/dev/null
@@ -155,6 +186,10 @@ for f in $files; do
     [ ! -e "$root$f" ] || { echo "$0: left after purge: $f" >&2; exit 1; }
 done
 [ ! -e "$root/etc/xdg/Norvant" ] || { echo "$0: left after purge: /etc/xdg/Norvant" >&2; exit 1; }
+for left in etc/systemd/system/sockets.target.wants/plimbo-dataserver.socket etc/systemd/system/plimbo-dataserver.socket \
+    var/lib/private/plimbo-dataserver var/lib/plimbo-dataserver; do
+    if [ -e "$root/$left" ] || [ -L "$root/$left" ]; then echo "$0: left after purge: /$left" >&2; exit 1; fi
+done
 echo "nothing of plimbo is left"
 
 step "OK: installs, runs and removes cleanly on Debian 12"

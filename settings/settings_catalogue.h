@@ -82,4 +82,13 @@ std::string ReadText(const TextKey& key);
 /// Stores the text (protected keys in protected form, never in the clear); false when that fails.
 bool WriteText(const TextKey& key, std::string_view value);
 
+/// True when the user's own settings file names a data server (a non-empty DataServer/BaseURL or
+/// UserName). The installation's file (/etc/xdg) does not count: its server is the default, not a choice.
+bool UserNamesDataServer();
+
+/// For this run only: ReadText gives `baseUrl` for DataServer/BaseURL and the empty text for its UserName
+/// and Password, whatever the settings hold; nothing is written. Call before the first read (main thread,
+/// before any other thread starts); an empty `baseUrl` changes nothing.
+void UseDataServerForThisRun(std::string baseUrl);
+
 }  // namespace settings

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <ostream>
 
-#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "platform/settings_store.h"
+#include "settings/settings_catalogue.h"
 #include "tests/support/xdg_sandbox.h"
 
 namespace {
@@ -53,6 +54,20 @@ const Case kCases[] = {
     {"ValueForAFlag", {"--version=2"}, false, 2, {}, "version"},
     {"StrayArgument", {"Berlin"}, false, 2, {}, "unexpected argument 'Berlin'"},
     {"ArgumentAfterDoubleDash", {"--", "--version"}, false, 2, {}, "unexpected argument '--version'"},
+    {"DataServerForThisRunStarts", {"--data-server", "http://127.0.0.1:40001/plimbo/"}, true, 0, {}, {}},
+    {"DataServerForThisRunNotHttp",
+     {"--data-server", "file:///etc/passwd"},
+     false,
+     2,
+     {},
+     "--data-server address"},
+    {"DataServerForThisRunWithoutValue", {"--data-server"}, false, 2, {}, "data-server"},
+    {"BothDataServerOptions",
+     {"--data-server", "http://a/", "--default-data-server", "http://b/"},
+     false,
+     2,
+     {},
+     "do not go together"},
 };
 
 class CommandLine : public testing::TestWithParam<Case> {};
@@ -176,7 +191,8 @@ TEST(DefaultDataServer, StoresAddressAndProtectedAccountOnlyWhenNoneIsSet) {
     EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "http://127.0.0.1:8417/plimbo/");
     EXPECT_EQ(settings::ReadText(settings::kServerUserName), "frog");
     EXPECT_EQ(settings::ReadText(settings::kServerPassword), "jar 7");
-    EXPECT_NE(platform::Settings().GetProfileString("DataServer", "Password"), "jar 7");  // never in the clear
+    EXPECT_NE(platform::Settings().GetProfileString("DataServer", "Password"),
+              "jar 7");  // never in the clear
 
     // The user's own choice wins.
     StoreDefaultDataServer("http://other.example/", "x:y", &stored);
@@ -184,7 +200,69 @@ TEST(DefaultDataServer, StoresAddressAndProtectedAccountOnlyWhenNoneIsSet) {
     EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "http://127.0.0.1:8417/plimbo/");
 
     EXPECT_EQ(ParseCommandLine({"plimbo", "--default-data-server", "ftp://x/"}).exitCode, 2);
-    EXPECT_EQ(ParseCommandLine({"plimbo", "--default-data-server", "http://x/"}).defaultDataServer, "http://x/");
+    EXPECT_EQ(ParseCommandLine({"plimbo", "--default-data-server", "http://x/"}).defaultDataServer,
+              "http://x/");
+}
+
+// The installation's file (/etc/xdg) names the local server and a shared account: that is a default, so a
+// user still stores a personal server, and the shared account never goes to it.
+TEST(DefaultDataServer, InstallationsServerIsNoUserChoice) {
+    const QString dir = plimbo_test::CurrentSandbox().SystemConfigDir() + "/Norvant";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile system(dir + "/plimbo.ini");
+    ASSERT_TRUE(system.open(QIODevice::WriteOnly));
+    system.write("[DataServer]\nBaseURL=http://127.0.0.1:8417/plimbo/\nUserName=office\nPassword=shared\n");
+    system.close();
+    plimbo_test::XdgSandbox::ReopenSettings();
+    ASSERT_EQ(settings::ReadText(settings::kServerBaseUrl), "http://127.0.0.1:8417/plimbo/");
+    EXPECT_FALSE(settings::UserNamesDataServer());
+
+    bool stored = false;
+    StoreDefaultDataServer("https://weather.example/frog", "", &stored);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "https://weather.example/frog/");
+    EXPECT_EQ(settings::ReadText(settings::kServerUserName), "");
+    EXPECT_EQ(settings::ReadText(settings::kServerPassword), "");
+    EXPECT_TRUE(settings::UserNamesDataServer());
+
+    // Now the user's file names one: a second call changes nothing, not even with an account.
+    const QString message = StoreDefaultDataServer("http://other.example/", "x:y", &stored);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(message.contains("nothing changed")) << message.toStdString();
+    EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "https://weather.example/frog/");
+
+    // The same with an account: it is stored protected beside the address.
+    QFile::remove(plimbo_test::CurrentSandbox().SettingsFile());
+    plimbo_test::XdgSandbox::ReopenSettings();
+    StoreDefaultDataServer("https://weather.example/", "me:pass word", &stored);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(settings::ReadText(settings::kServerUserName), "me");
+    EXPECT_EQ(settings::ReadText(settings::kServerPassword), "pass word");
+}
+
+// --data-server: the frog uses the address and no account for this run; nothing reaches the settings file.
+TEST(RunDataServer, ReplacesTheStoredServerAndAccountWithoutWriting) {
+    bool stored = false;
+    StoreDefaultDataServer("https://mine.example/", "me:secret", &stored);
+    ASSERT_TRUE(stored);
+    QFile file(plimbo_test::CurrentSandbox().SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    std::string program = "plimbo", option = "--data-server", url = "http://127.0.0.1:40001/plimbo/";
+    char* argv[] = {program.data(), option.data(), url.data(), nullptr};
+    EXPECT_EQ(HandleCommandLine(3, argv), std::nullopt);
+    EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), url);
+    EXPECT_EQ(settings::ReadText(settings::kServerUserName), "");
+    EXPECT_EQ(settings::ReadText(settings::kServerPassword), "");
+    EXPECT_EQ(settings::ReadText(settings::kProxyServer), "");  // other sections read as stored
+
+    settings::UseDataServerForThisRun({});
+    EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "https://mine.example/");
+    EXPECT_EQ(settings::ReadText(settings::kServerPassword), "secret");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 }  // namespace

@@ -39,9 +39,13 @@ TEST(WorkProgressWnd, EmptyTitleAndEmptyRanges) {
 
     struct Case {
         int position, lower, upper, percent;
-    } cases[] = {{37, 0, 100, 37}, {1, 0, 200, 0}, {50, 10, 10, 0}, {5, 10, 0, 0},
+    } cases[] = {{37, 0, 100, 37},
+                 {1, 0, 200, 0},
+                 {50, 10, 10, 0},
+                 {5, 10, 0, 0},
                  // p * 100 would overflow 32 bits
-                 {2000000000, 0, 2000000000, 100}, {150, 100, 200, 150}};
+                 {2000000000, 0, 2000000000, 100},
+                 {150, 100, 200, 150}};
     for (const Case& c : cases) {
         EXPECT_EQ(CWorkProgressWnd::PercentOf(c.position, c.lower, c.upper), c.percent)
             << c.position << " in " << c.lower << ".." << c.upper;
@@ -68,15 +72,24 @@ TEST(WorkProgressWnd, MessageIsShownAsItIsAndCutTo511Characters) {
 
 TEST(WorkProgressWnd, LayoutLeavesRoomForACancelButtonRightOfTheBar) {
     CWorkProgressWnd progress(nullptr, "T");
-    EXPECT_EQ(progress.width(), 310);
+    // The client area, below the caption the window draws itself.
+    const QWidget* client = progress.ClientArea();
+    EXPECT_EQ(client->width(), 310);
     const QLabel* message = progress.findChild<QLabel*>("11");
     const QWidget* bar = progress.findChild<QWidget*>("12");
     ASSERT_TRUE(message && bar);
+    EXPECT_EQ(message->parentWidget(), client);
+    EXPECT_EQ(bar->parentWidget(), client);
     EXPECT_EQ(message->geometry().topLeft(), QPoint(10, 10));
     EXPECT_EQ(message->width(), 290);
     EXPECT_EQ(bar->x(), 10);
     EXPECT_LT(bar->geometry().right(), 300 - 40);
-    EXPECT_LE(bar->geometry().bottom(), progress.height() - 10);
+    EXPECT_LE(bar->geometry().bottom(), client->height() - 10);
+    // The caption above it and a frame around both: the whole window.
+    const QWidget* caption = progress.findChild<QWidget*>("caption");
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->geometry().bottom() + 1, client->y());
+    EXPECT_TRUE(progress.rect().contains(caption->geometry().united(client->geometry())));
 }
 
 class ProgressPumpTest : public testing::Test {
@@ -89,7 +102,8 @@ protected:
         progress_->SetRange(0, 10, 1);
     }
     void PostEscape() {
-        QCoreApplication::postEvent(owner_.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(owner_.get(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     }
 
     std::unique_ptr<QWidget> owner_;
@@ -187,11 +201,11 @@ TEST(WorkProgressWndPosition, ChoosePositionKeepsPlacesOnAnyScreen) {
         int x, y;
         QPoint expected;
     } cases[] = {
-        {-1, -1, centred}, {10, -1, centred},  {-1, 10, centred},           {0, 0, {0, 0}},
-        {1279, 500, {1279, 500}},                                             // overlaps the first screen
-        {2000, 500, {2000, 500}},                                             // on the second screen
-        {3200, 10, centred},                                                  // on no screen
-        {1500, 1100, centred},  // below both screens
+        {-1, -1, centred},        {10, -1, centred},        {-1, 10, centred},
+        {0, 0, {0, 0}},           {1279, 500, {1279, 500}},  // overlaps the first screen
+        {2000, 500, {2000, 500}},                            // on the second screen
+        {3200, 10, centred},                                 // on no screen
+        {1500, 1100, centred},                               // below both screens
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CWorkProgressWnd::ChoosePosition(c.x, c.y, size, screens, primary, nullptr), c.expected)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -264,6 +265,68 @@ TEST_F(DownloadTest, ABackgroundCheckFetchesStaleDataQuietlyAndReportsAFailureOn
     frog.FreshnessTimer().stop();
     ASSERT_TRUE(WaitForTheEnd(frog));
     EXPECT_EQ(frog.Stage().CurrentSceneId(), 35);
+}
+
+// A data server that is not running (nothing listens on its port): the automatic update after the start
+// fails with one error box, the cached data stays on screen and on disk, the hourly checks try again
+// without another box, and the first check after the server has come up fetches the data.
+TEST_F(DownloadTest, AServerThatIsNotRunningGivesOneBoxKeepsTheCacheAndIsTriedAgainHourly) {
+    int port = 0;
+    {
+        SilentServer reserved;  // a free port; closed again, so that nothing listens there
+        port = reserved.Port();
+    }
+    settings::WriteText(settings::kServerBaseUrl, "http://127.0.0.1:" + std::to_string(port) + "/plimbo/");
+    settings::WriteFlag(settings::kDontConnect2Net, false);
+    const std::string cached =
+        "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0"
+        "C=@3@ t\xB0"
+        "F=@37@ "
+        "vd=@01.01.2000@</Dedaro>\r\n";
+    CCachedDataFile file;
+    ASSERT_TRUE(file.WriteText(cached, 1));
+    // Written yesterday: the frog fetches at the start and at every check.
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile stale(CacheFile(1));
+        ASSERT_TRUE(stale.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(stale.setFileTime(yesterday, QFileDevice::FileModificationTime));
+    }
+    const QByteArray before = [] {
+        QFile f(CacheFile(1));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+
+    CQuendrikDlg::Options options = Options();
+    options.updateDelayMs = 20;
+    options.freshnessCheckPeriod = std::chrono::milliseconds(50);
+    options.transferTimings.connectBackoff =
+        std::chrono::milliseconds(5);  // before the refused connect's retry
+    CQuendrikDlg frog(nullptr, options);
+    ASSERT_TRUE(frog.m_bHaveData);
+    int attempts = 0;
+    QObject::connect(&frog.DataUpdate(), &CDataUpdate::DownloadFinished, [&] { ++attempts; });
+    // The update after the start and several hourly checks fail.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts >= 3; }, 30000)) << attempts << " attempts";
+    ASSERT_TRUE(WaitForTheEnd(frog, 30000));
+    EXPECT_EQ(boxes_.Count(), 1u);
+    EXPECT_TRUE(boxes_.Shown()[0].text.startsWith(QString("Error http://127.0.0.1:%1/plimbo/").arg(port)));
+    EXPECT_TRUE(frog.m_bHaveData);
+    EXPECT_EQ(frog.Stage().Thermometer().ValueText(), "3");
+    {
+        QFile after(CacheFile(1));
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before);
+    }
+
+    // The server comes up on its port: the next check fetches, still without a box.
+    ASSERT_TRUE(server_.Start({"--port", std::to_string(port), "--source", "sample"}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return frog.CachedFile().IsFresh() && !frog.DataUpdate().m_bTransferRunning; }, 30000));
+    EXPECT_TRUE(frog.m_bHaveData);
+    EXPECT_GT(frog.DataStore().GetCount(), 300);
+    EXPECT_EQ(boxes_.Count(), 1u);
 }
 
 }  // namespace

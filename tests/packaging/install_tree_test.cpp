@@ -1,6 +1,6 @@
 // The installation as `cmake --install` stages it (DESTDIR, the configured prefix): exactly the expected
 // files with their modes, the programs answering their command lines without a display, and the installed
-// settings file, desktop entry, man pages and user unit as their readers see them.
+// settings file, desktop entry, man pages and the data server's system units as their readers see them.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -100,7 +101,8 @@ TEST_F(InstallTree, HoldsExactlyTheFilesOfAnInstallationWithTheirModes) {
     if (kHaveDataServer) {
         expected.insert((kPrefix + "/bin/plimbo-dataserver").toStdString());
         expected.insert((kPrefix + "/share/man/man1/plimbo-dataserver.1.gz").toStdString());
-        expected.insert((kPrefix + "/lib/systemd/user/plimbo-dataserver.service").toStdString());
+        expected.insert((kPrefix + "/lib/systemd/system/plimbo-dataserver.service").toStdString());
+        expected.insert((kPrefix + "/lib/systemd/system/plimbo-dataserver.socket").toStdString());
     }
     if (kPackageBuild) expected.insert((kPrefix + "/share/lintian/overrides/plimbo").toStdString());
     if (HaveIcons()) {
@@ -221,6 +223,31 @@ TEST_F(InstalledSettingsFile, AccountWrittenAsItsCommentsSayReadsBackExactly) {
     EXPECT_EQ(settings::ReadText(settings::kServerPassword), "a,b;c\"d\\e f");
 }
 
+// The installed file names the machine's server: that is the installation's default, so the installed
+// program still stores a user's own server with its account (protected), once.
+TEST_F(InstalledSettingsFile, LeavesTheUserFreeToStoreAServerOfTheirOwn) {
+    UseAsSystemSettings(ReadStaged(kSystemConfig));
+    ASSERT_EQ(settings::ReadText(settings::kServerBaseUrl), build_config::kDataServerUrl);
+    const auto store = [](const QString& url) {
+        return RunProgram("/bin/sh", {"-c", "printf 'me:pass word\\n' | \"$1\" --default-data-server \"$2\"",
+                                      "sh", Staged(kPrefix + "/bin/plimbo"), url});
+    };
+    const Finished first = store("https://weather.example/plimbo/");
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out.toStdString(),
+              "Stored the data server https://weather.example/plimbo/ with the account of me.\n");
+    plimbo_test::XdgSandbox::ReopenSettings();
+    EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "https://weather.example/plimbo/");
+    EXPECT_EQ(settings::ReadText(settings::kServerUserName), "me");
+    EXPECT_EQ(settings::ReadText(settings::kServerPassword), "pass word");
+
+    const Finished second = store("https://other.example/");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.out.contains("nothing changed")) << second.out.toStdString();
+    plimbo_test::XdgSandbox::ReopenSettings();
+    EXPECT_EQ(settings::ReadText(settings::kServerBaseUrl), "https://weather.example/plimbo/");
+}
+
 TEST_F(InstallTree, DesktopEntryStartsTheInstalledProgramWithItsIconInTenLanguages) {
     const QString entry = ReadStaged(kPrefix + "/share/applications/de.norvant.Plimbo.desktop");
     const QStringList lines = entry.split('\n');
@@ -269,21 +296,59 @@ TEST_F(InstallTree, ManPagesAreCompressedWithoutTimeStampAndFormatWithoutWarning
     }
 }
 
-TEST_F(InstallTree, UserUnitStartsTheInstalledDataServer) {
+// plimbo(1) describes every option that plimbo --help lists.
+TEST_F(InstallTree, ManPageDescribesEveryOptionOfTheHelpText) {
+    const Finished help = RunProgram(Staged(kPrefix + "/bin/plimbo"), {"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    const Finished page = RunProgram(
+        "/bin/sh", {"-c", "gzip -dc \"$1\"", "sh", Staged(kPrefix + "/share/man/man1/plimbo.1.gz")});
+    ASSERT_EQ(page.exitCode, 0);
+    QString source = page.out;
+    source.replace("\\-", "-");
+    const QRegularExpression option("(?:^  |, )(--?[a-z][a-z-]*)", QRegularExpression::MultilineOption);
+    int count = 0;
+    for (auto it = option.globalMatch(help.out); it.hasNext(); ++count) {
+        const QString name = it.next().captured(1);
+        const QRegularExpression described(
+            "^\\.B[IR]? (.* )?\"?" + QRegularExpression::escape(name) + "(?![a-z-])",
+            QRegularExpression::MultilineOption);
+        EXPECT_TRUE(described.match(source).hasMatch())
+            << name.toStdString() << " is not described in plimbo(1)";
+    }
+    EXPECT_GE(count, 6) << help.out.toStdString();
+}
+
+// One server for the machine: the socket on the frog's default port starts the installed program, which
+// runs as a user of its own with a state folder and the sandboxing of a network-facing service.
+TEST_F(InstallTree, SystemUnitsStartTheInstalledDataServerOnItsSocket) {
     if (!kHaveDataServer) GTEST_SKIP() << "no data server in this build";
-    const QString unit = kPrefix + "/lib/systemd/user/plimbo-dataserver.service";
-    const QStringList exec = ReadStaged(unit).split('\n').filter(QRegularExpression("^ExecStart="));
+    const QString service = kPrefix + "/lib/systemd/system/plimbo-dataserver.service";
+    const QString socket = kPrefix + "/lib/systemd/system/plimbo-dataserver.socket";
+    const QStringList serviceLines = ReadStaged(service).split('\n');
+    const QStringList exec = serviceLines.filter(QRegularExpression("^ExecStart="));
     ASSERT_EQ(exec.size(), 1);
     EXPECT_EQ(exec.first(), "ExecStart=" + kPrefix + "/bin/plimbo-dataserver");
     EXPECT_TRUE(QFileInfo(Staged(kPrefix + "/bin/plimbo-dataserver")).isExecutable());
+    for (const char* line :
+         {"DynamicUser=yes", "StateDirectory=plimbo-dataserver", "NoNewPrivileges=yes",
+          "ProtectSystem=strict", "ProtectHome=yes", "PrivateTmp=yes", "PrivateDevices=yes",
+          "Requires=plimbo-dataserver.socket", "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX"}) {
+        EXPECT_TRUE(serviceLines.contains(line)) << line;
+    }
+    const QUrl url(QString::fromLatin1(build_config::kDataServerUrl));
+    const QStringList socketLines = ReadStaged(socket).split('\n');
+    EXPECT_TRUE(socketLines.contains(QStringLiteral("ListenStream=127.0.0.1:%1").arg(url.port(80))))
+        << ReadStaged(socket).toStdString();
+    EXPECT_TRUE(socketLines.contains("WantedBy=sockets.target"));
 
-    // systemd's own reading of the file: any key or value it does not understand is reported as
+    // systemd's own reading of the files: any key or value it does not understand is reported as
     // "<file>:<line>: ...". Other complaints concern this machine (no systemd running, the server not
     // installed here).
     const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
     if (analyze.isEmpty()) return;
-    const Finished verify = RunProgram(analyze, {"verify", "--man=no", Staged(unit)});
-    EXPECT_FALSE(verify.err.contains(Staged(unit) + ":")) << verify.err.toStdString();
+    const Finished verify = RunProgram(analyze, {"verify", "--man=no", Staged(socket), Staged(service)});
+    EXPECT_FALSE(verify.err.contains(Staged(socket) + ":")) << verify.err.toStdString();
+    EXPECT_FALSE(verify.err.contains(Staged(service) + ":")) << verify.err.toStdString();
 }
 
 }  // namespace

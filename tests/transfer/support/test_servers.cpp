@@ -209,8 +209,12 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) env.emplace_back(*entry);
     env.insert(env.end(), environment.begin(), environment.end());
+    // Found as ProgramExists finds it, so that a peer in /usr/sbin starts for a user whose PATH lacks it.
+    std::string program = argv.empty() ? std::string() : ProgramPath(argv[0]);
+    if (program.empty()) return false;
     std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(program.data());
+    for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(const_cast<char*>(argv[i].c_str()));
     args.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
@@ -225,7 +229,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector
         // dup2 onto itself clears close-on-exec in the child only.
         posix_spawn_file_actions_adddup2(&actions, inheritFd, inheritFd);
     }
-    const int result = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+    const int result = ::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(devnull);
     if (result != 0) pid_ = -1;
@@ -258,17 +262,24 @@ void ChildProcess::Stop() {
     pid_ = -1;
 }
 
-bool ProgramExists(const std::string& program) {
-    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+// As given when it names a folder, else the first PATH folder that has it, then /usr/sbin and /sbin (where
+// nginx and tinyproxy live, and which a normal user's PATH lacks).
+std::string ProgramPath(const std::string& program) {
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0 ? program : "";
     const char* path = std::getenv("PATH");
     std::stringstream folders(path ? path : "/usr/bin:/bin");
     for (std::string folder; std::getline(folders, folder, ':');) {
-        if (::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        if (::access((folder + "/" + program).c_str(), X_OK) == 0) return folder + "/" + program;
     }
     for (const char* folder : {"/usr/sbin", "/sbin"}) {
-        if (::access((std::string(folder) + "/" + program).c_str(), X_OK) == 0) return true;
+        if (::access((std::string(folder) + "/" + program).c_str(), X_OK) == 0)
+            return std::string(folder) + "/" + program;
     }
-    return false;
+    return {};
+}
+
+bool ProgramExists(const std::string& program) {
+    return !ProgramPath(program).empty();
 }
 
 // --- NginxServer

@@ -158,7 +158,9 @@ private:
     ChildProcess process_;
 };
 
-/// True when `program` can be found on the PATH (or at the path given).
+/// True when `program` can be found on the PATH, in /usr/sbin or /sbin (or at the path given).
 bool ProgramExists(const std::string& program);
+/// Where ProgramExists found `program`; empty when nowhere. ChildProcess starts programs from there.
+std::string ProgramPath(const std::string& program);
 
 }  // namespace plimbo_test
