@@ -1,10 +1,14 @@
 #include "dataserver/data_file_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -62,9 +66,33 @@ std::optional<std::chrono::system_clock::time_point> DirectoryDataFiles::LastRep
         std::chrono::file_clock::to_sys(time));
 }
 
+namespace {
+
+// A name of its own for every temporary file: the process id, so that two servers on one folder never write
+// into or rename each other's files (within one process, writers take turns: WriteDataFiles holds a lock).
+std::string TemporaryName(std::string_view name) {
+    return "." + std::string(name) + "." + std::to_string(getpid()) + ".new";
+}
+
+std::mutex writeMutex;
+
+// Renames `from` to `to`; with `replace` off an existing `to` is kept (false with EEXIST in errno).
+bool RenameFile(const std::string& from, const std::string& to, bool replace) {
+    if (replace) return std::rename(from.c_str(), to.c_str()) == 0;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without RENAME_NOREPLACE: a link fails on an existing name just the same.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+}
+
+}  // namespace
+
 bool WriteDataFiles(const std::string& directory, const DataFiles& files, bool replaceExisting, int& written,
                     std::string& error) {
     namespace fs = std::filesystem;
+    const std::lock_guard<std::mutex> lock(writeMutex);
     written = 0;
     std::error_code ec;
     fs::create_directories(directory, ec);
@@ -73,40 +101,42 @@ bool WriteDataFiles(const std::string& directory, const DataFiles& files, bool r
         return false;
     }
     struct Pending {
-        fs::path temporary;
-        fs::path target;
+        std::string temporary;
+        std::string target;
     };
     std::vector<Pending> pending;
-    auto removeTemporaries = [&pending] {
-        std::error_code ignored;
-        for (const Pending& p : pending) fs::remove(p.temporary, ignored);
+    auto removeTemporaries = [&pending](std::size_t from) {
+        for (std::size_t i = from; i < pending.size(); ++i) std::remove(pending[i].temporary.c_str());
     };
     for (const auto& [name, contents] : files) {
-        const fs::path target = fs::path(directory) / name;
+        const std::string target = directory + "/" + name;
         if (!replaceExisting && fs::exists(target, ec)) continue;
-        const fs::path temporary = fs::path(directory) / ("." + name + ".new");
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) {
-            error = "cannot write " + temporary.string() + ": " + std::strerror(errno);
-            removeTemporaries();
+        const std::string temporary = directory + "/" + TemporaryName(name);
+        std::FILE* out = std::fopen(temporary.c_str(), "wb");
+        if (!out) {
+            error = "cannot write " + temporary + ": " + std::strerror(errno);
+            removeTemporaries(0);
             return false;
         }
         pending.push_back({temporary, target});  // ours now: removed again on failure
-        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        out.close();
-        if (!out) {
-            error = "cannot write " + temporary.string() + ": " + std::strerror(errno);
-            removeTemporaries();
+        const bool complete = std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
+        const int writeErrno = errno;
+        if (std::fclose(out) != 0 || !complete) {
+            error = "cannot write " + temporary + ": " + std::strerror(complete ? errno : writeErrno);
+            removeTemporaries(0);
             return false;
         }
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        fs::rename(pending[i].temporary, pending[i].target, ec);
-        if (ec) {
-            error = "cannot rename " + pending[i].temporary.string() + " to " + pending[i].target.string() +
-                    ": " + ec.message();
-            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(i));
-            removeTemporaries();
+        if (!RenameFile(pending[i].temporary, pending[i].target, replaceExisting)) {
+            if (!replaceExisting && errno == EEXIST) {
+                // Another writer put it there meanwhile (a second server starting on the same folder): kept.
+                std::remove(pending[i].temporary.c_str());
+                continue;
+            }
+            error = "cannot rename " + pending[i].temporary + " to " + pending[i].target + ": " +
+                    std::strerror(errno);
+            removeTemporaries(i);
             return false;
         }
         ++written;

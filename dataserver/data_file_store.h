@@ -60,8 +60,10 @@ private:
 };
 
 /// Writes the files into `directory` (created, with its parents, when missing): all of them to temporary
-/// names first, then each renamed over its old one, so a reader never sees half a file and a failed write
-/// (a full disk) leaves every old file in place. With `replaceExisting` off, files already there are kept.
+/// names of this process's own first, then each renamed over its old one, so a reader never sees half a file,
+/// a failed write (a full disk) leaves every old file in place, and two processes writing into one folder
+/// never disturb each other. With `replaceExisting` off, files already there are kept, also one that another
+/// process puts there while this one writes.
 /// Returns false with `error` on the first failure; `written` counts the files written.
 bool WriteDataFiles(const std::string& directory, const DataFiles& files, bool replaceExisting, int& written,
                     std::string& error);

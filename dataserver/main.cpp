@@ -21,6 +21,7 @@
 #include "dataserver/data_file_store.h"
 #include "dataserver/data_files.h"
 #include "dataserver/data_server.h"
+#include "dataserver/listen_socket.h"
 #include "dataserver/live_refresher.h"
 #include "dataserver/live_state.h"
 #include "dataserver/sample_data.h"
@@ -285,12 +286,20 @@ int main(int argc, char** argv) {
     config.cityCount = static_cast<int>(live ? cities->Cities().size() : sample->Cities().size());
     config.bundledSample = options.dataDir.empty() && !live;
     config.liveSource = live;
+    config.accessLog = options.accessLog;
     config.log = Log;
     const bool needsAccount = config.account.has_value();
     dataserver::DataServer server(std::move(config), std::move(source));
 
-    if (server.Bind(options.port) < 0) {
-        Log("cannot listen on 127.0.0.1:" + std::to_string(options.port) + ": " + std::strerror(errno));
+    // A socket passed by systemd (socket activation) or one of our own on --port.
+    dataserver::ListenSocket socket;
+    std::string listenError;
+    const dataserver::PassedSocketResult passed = dataserver::TakePassedSocket(socket, listenError);
+    if (passed == dataserver::PassedSocketResult::kError ||
+        (passed == dataserver::PassedSocketResult::kNone &&
+         !dataserver::OpenListenSocket(options.port, socket, listenError)) ||
+        !server.Listen(std::move(socket), listenError)) {
+        Log(listenError);
         return kExitRuntimeError;
     }
     std::printf("%s\n", server.BaseUrl().c_str());
@@ -300,7 +309,8 @@ int main(int argc, char** argv) {
         (live                      ? " from the live source"
          : options.dataDir.empty() ? " from the bundled sample"
                                    : " from " + options.dataDir) +
-        (needsAccount ? ", account required" : ", without an account"));
+        (needsAccount ? ", account required" : ", without an account") +
+        (passed == dataserver::PassedSocketResult::kPassed ? ", on the socket systemd passed" : ""));
 
     std::unique_ptr<dataserver::LiveRefresher> refresher;
     if (liveConfig) {

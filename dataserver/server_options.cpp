@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "build_config.h"
+#include "dataserver/data_server.h"
 #include "dataserver/live_refresh.h"
 #include "dataserver/server_account.h"
 
@@ -181,6 +182,11 @@ const OptionSpec kOptions[] = {
      [](std::string_view value, ServerOptions& options, std::string& error) {
          return NonEmpty("--account-file", value, options.accountFile, error);
      }},
+    {"--access-log", "", "", kGeneral,
+     "log one line per answered request (address, method, path, status), for debugging; a service logs only "
+     "its start, refreshes, failures and a summary of refused requests",
+     false, true,
+     [](std::string_view, ServerOptions& options, std::string&) { return options.accessLog = true; }},
     {"--help", "-h", "", kGeneral, "show this text and exit", false, false,
      [](std::string_view, ServerOptions& options, std::string&) { return options.showHelp = true; }},
     {"--version", "", "", kGeneral, "show the version and exit", false, false,
@@ -454,6 +460,13 @@ std::string UsageText() {
         "Without an account the data files are served to anyone. The account is never taken from the command "
         "line, where other users of the machine can read it.",
         0, kWidth);
+    text += "\n\n";
+    text += Wrapped(
+        "Started by systemd with a listening socket (socket activation), it serves that socket instead of "
+        "--port.",
+        0, kWidth);
+    text += "\n\n";
+    text += Wrapped(LimitsText(), 0, kWidth);
     text += "\n\n";
     text += Wrapped(
         "Exit status: 0 after SIGINT or SIGTERM (or --write-sample, --help), 1 when the server cannot run, 2 "

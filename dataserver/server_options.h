@@ -33,6 +33,7 @@ struct ServerOptions {
     std::optional<std::chrono::milliseconds> refreshPeriod;  // nothing: the default for the source
     std::chrono::milliseconds sourceTimeout{30000};          // per request to the live source
     std::string citiesFile;                                  // empty: the bundled cities only
+    bool accessLog = false;                                  // one log line per answered request
     bool showHelp = false;
     bool showVersion = false;
 };

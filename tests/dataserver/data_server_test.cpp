@@ -37,6 +37,7 @@ protected:
         config.basePath = std::move(basePath);
         config.account = std::move(account);
         config.cityCount = static_cast<int>(Sample().Cities().size());
+        config.accessLog = true;
         config.log = [this](std::string_view line) {
             const std::lock_guard<std::mutex> lock(logMutex_);
             log_.emplace_back(line);
@@ -210,13 +211,12 @@ TEST_F(DataServerHttp, ServesBelowAnotherBasePath) {
     EXPECT_EQ(Get("/")->get_header_value("Content-Type"), "text/html; charset=utf-8");
 }
 
-TEST_F(DataServerHttp, LogHasOneLinePerRequestAndNeverTheAccount) {
+TEST_F(DataServerHttp, AccessLogHasOneLinePerRequestAndNeverTheAccount) {
     Start(kAccount);
     Get("/plimbo/plimbo_deu.txt", kRightAuthorization);
     Get("/plimbo/plimbo_deu.txt", kWrongAuthorization);
     Get("/plimbo/a%0Ab%1B[2J");
-    // The library logs a request after its answer has gone out, on the worker that served it: the next request
-    // may be logged first, so the lines are compared in sorted order.
+    // Each request is logged on the thread that answered it: the lines are compared in sorted order.
     StopServer();
     std::vector<std::string> log = Log();
     std::sort(log.begin(), log.end());

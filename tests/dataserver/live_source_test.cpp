@@ -3,6 +3,7 @@
 #include "dataserver/live_refresh.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -379,10 +380,12 @@ TEST(DataServerFileStore, AFailedWriteLeavesEveryOldFileInPlace) {
     std::string error;
     int written = 0;
     ASSERT_TRUE(WriteDataFiles(folder, old, true, written, error)) << error;
-    // A folder in the way of one temporary file makes writing it fail, as a full disk would.
-    std::filesystem::create_directory(folder + "/.plimbo_nl.txt.new");
+    // A folder in the way of one temporary file (this process's name for it) makes writing it fail, as a full
+    // disk would.
+    const std::string temporary = ".plimbo_nl.txt." + std::to_string(getpid()) + ".new";
+    std::filesystem::create_directory(folder + "/" + temporary);
     EXPECT_FALSE(WriteDataFiles(folder, replacement, true, written, error));
-    EXPECT_NE(error.find(".plimbo_nl.txt.new"), std::string::npos) << error;
+    EXPECT_NE(error.find(temporary), std::string::npos) << error;
     EXPECT_EQ(written, 0);
     for (const auto& [name, bytes] : old) EXPECT_EQ(ReadFile(folder + "/" + name), bytes) << name;
     std::size_t entries = 0;

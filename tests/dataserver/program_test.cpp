@@ -63,7 +63,9 @@ std::string RawHttp10(int port, const std::string& request) {
 
 TEST(DataServerProgram, PrintsItsAddressFirstAndServesWithTheAccountFromTheEnvironment) {
     ServerProcess server;
-    ASSERT_TRUE(server.Start({"--port", "0"}, {std::string("PLIMBO_DATASERVER_ACCOUNT=frog:") + kPassword}));
+    // --access-log: the lines per request, which must never show the password either.
+    ASSERT_TRUE(server.Start({"--port", "0", "--access-log"},
+                             {std::string("PLIMBO_DATASERVER_ACCOUNT=frog:") + kPassword}));
     EXPECT_EQ(server.BaseUrl(), "http://127.0.0.1:" + std::to_string(server.Port()) + "/plimbo/");
 
     httplib::Client client("127.0.0.1", server.Port());
