@@ -12,6 +12,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <map>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
@@ -205,8 +207,14 @@ struct DataServer::State {
         self->table->Closed(connection);
     }
 
-    static void RequestCompleted(void* cls, MHD_Connection* connection, void**, MHD_RequestTerminationCode) {
+    static void RequestCompleted(void* cls, MHD_Connection* connection, void** requestContext,
+                                 MHD_RequestTerminationCode) {
         auto* self = static_cast<State*>(cls);
+        if (requestContext && *requestContext && *requestContext != self) {
+            // The library hands back what StartPlaceCall gave it: owned here again, and freed.
+            std::unique_ptr<PlaceCall>(static_cast<PlaceCall*>(*requestContext));
+            *requestContext = nullptr;
+        }
         const std::lock_guard<std::mutex> lock(self->connectionsMutex);
         self->table->RequestEnded(connection, Clock::now());
     }
@@ -241,12 +249,18 @@ struct DataServer::State {
                 const std::lock_guard<std::mutex> lock(self->connectionsMutex);
                 self->table->RequestBegan(connection);
             }
-            status = self->Refuse(connection, method);
+            status = self->Refuse(connection, method, url);
             if (status < 0) return MHD_YES;  // nothing to refuse: answered on the next call
         } else if (*uploadSize != 0) {
             // Body bytes the library read along with the head: dropped, never kept.
             *uploadSize = 0;
             return MHD_YES;
+        } else if (*requestContext != self) {
+            // A place request, resumed once its answer is ready.
+            status = self->AnswerPlaceCall(connection, *static_cast<PlaceCall*>(*requestContext));
+        } else if (self->IsPlacePath(url)) {
+            status = self->StartPlaceCall(connection, url, method, requestContext);
+            if (status < 0) return MHD_YES;  // suspended until the answer is ready
         } else {
             status = self->Answer(connection, url);
         }
@@ -263,8 +277,9 @@ struct DataServer::State {
 
     // Queues a refusal of a request that may carry a body (another method than GET and HEAD, or a body
     // announced); returns its status, 0 when none could be queued, -1 when the request is not refused.
-    int Refuse(MHD_Connection* connection, std::string_view method) {
-        if (method != "GET" && method != "HEAD") return Queue(connection, 405, methodNotAllowed.get());
+    int Refuse(MHD_Connection* connection, std::string_view method, std::string_view url) {
+        const bool placeChange = (method == "POST" || method == "DELETE") && IsPlacePath(url);
+        if (method != "GET" && method != "HEAD" && !placeChange) return Queue(connection, 405, methodNotAllowed.get());
         const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
         const bool body = (length && std::string_view(length) != "0") ||
                           MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Transfer-Encoding");
@@ -320,6 +335,124 @@ struct DataServer::State {
             answer.response = std::move(response);
         }
         return queue(200, answer.response.get());
+    }
+
+    // --- place requests: answered on threads of their own, the connection suspended meanwhile ---------
+
+    struct PlaceCall {
+        PlaceService::Reply reply;
+    };
+    std::mutex placeMutex;
+    std::condition_variable placeCallsChanged;  // with placeMutex
+    std::size_t placeCallsRunning = 0;          // guarded by placeMutex
+    std::atomic<bool> placesStopping{false};
+
+    bool IsPlacePath(std::string_view url) const {
+        if (!config.places || !url.starts_with(config.basePath)) return false;
+        const std::string_view rest = url.substr(config.basePath.size());
+        return rest == "search" || rest == "places" || rest.starts_with("places/");
+    }
+
+    static std::string Argument(MHD_Connection* connection, const char* name) {
+        const char* value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
+        return value ? std::string(value) : std::string();
+    }
+
+    static bool FromThisMachine(MHD_Connection* connection) {
+        const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        if (!info || !info->client_addr) return false;
+        if (info->client_addr->sa_family == AF_INET) {
+            const auto* address = reinterpret_cast<const sockaddr_in*>(info->client_addr);
+            return (ntohl(address->sin_addr.s_addr) >> 24) == 127;
+        }
+        if (info->client_addr->sa_family == AF_INET6) {
+            const auto* address = reinterpret_cast<const sockaddr_in6*>(info->client_addr);
+            return IN6_IS_ADDR_LOOPBACK(&address->sin6_addr);
+        }
+        return false;
+    }
+
+    int QueueJson(MHD_Connection* connection, int status, const std::string& body) {
+        ResponsePtr response(MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
+                                                             MHD_RESPMEM_MUST_COPY));
+        if (!response) return 0;
+        MHD_add_response_header(response.get(), "Content-Type", "application/json; charset=utf-8");
+        MHD_add_response_header(response.get(), "Cache-Control", "no-store");
+        return Queue(connection, status, response.get());
+    }
+
+    // Checks the request, then answers it on a thread of its own while the connection waits suspended;
+    // returns -1 then, or the status of an answer queued at once.
+    int StartPlaceCall(MHD_Connection* connection, std::string_view url, std::string_view method,
+                       void** requestContext) {
+        const bool authorized = [&] {
+            if (!config.account) return false;
+            const char* authorization = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Authorization");
+            return AuthorizationMatches(authorization ? authorization : "", *config.account);
+        }();
+        if (config.account && !authorized) return Queue(connection, 401, needsAccount.get());
+        const std::string_view rest = url.substr(config.basePath.size());
+        const bool change = method == "POST" || method == "DELETE";
+        if (change && !authorized && !FromThisMachine(connection)) {
+            return QueueJson(connection, 403, R"({"error":"places are changed only from this machine or with the server's account"})");
+        }
+        std::string client = "?";
+        if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
+            client = AddressText(info->client_addr);
+        }
+        std::function<PlaceService::Reply()> work;
+        const std::shared_ptr<PlaceService> service = config.places;
+        if (rest == "search" && (method == "GET" || method == "HEAD")) {
+            work = [service, name = Argument(connection, "name"), language = Argument(connection, "language"),
+                    client] { return service->Search(name, language, client); };
+        } else if (rest == "places" && (method == "GET" || method == "HEAD")) {
+            work = [service] { return service->List(); };
+        } else if (rest == "places" && method == "POST") {
+            std::map<std::string, std::string> form;
+            for (const char* name : {"id", "name", "country", "latitude", "longitude"}) {
+                if (const char* value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name)) {
+                    form.emplace(name, value);
+                }
+            }
+            work = [service, form = std::move(form), client] { return service->Add(form, client); };
+        } else if (rest.starts_with("places/") && method == "DELETE") {
+            work = [service, id = std::string(rest.substr(7))] { return service->Remove(id); };
+        } else {
+            return Queue(connection, 405, methodNotAllowed.get());
+        }
+        {
+            const std::lock_guard<std::mutex> lock(placeMutex);
+            if (placesStopping || placeCallsRunning >= kPlaceCallsAtOnce) {
+                return QueueJson(connection, 503, R"({"error":"the server is busy with other place requests"})");
+            }
+            ++placeCallsRunning;
+        }
+        auto call = std::make_unique<PlaceCall>();
+        PlaceCall* answer = call.get();
+        *requestContext = call.release();  // freed in RequestCompleted
+        MHD_suspend_connection(connection);
+        std::thread([this, connection, answer, work = std::move(work)] {
+            answer->reply = work();
+            MHD_resume_connection(connection);
+            {
+                const std::lock_guard<std::mutex> lock(placeMutex);
+                --placeCallsRunning;
+            }
+            placeCallsChanged.notify_all();
+        }).detach();
+        return -1;
+    }
+
+    int AnswerPlaceCall(MHD_Connection* connection, const PlaceCall& call) {
+        return QueueJson(connection, call.reply.status, call.reply.body);
+    }
+
+    // Before the library stops: every suspended place request is answered and resumed.
+    void FinishPlaceCalls() {
+        if (config.places) config.places->Stop();
+        std::unique_lock<std::mutex> lock(placeMutex);
+        placesStopping = true;
+        placeCallsChanged.wait(lock, [this] { return placeCallsRunning == 0; });
     }
 
     // --- the watchdog: the request deadline and the summary ------------------------------------------
@@ -466,7 +599,7 @@ struct DataServer::State {
         if (kServerThreads <= 1) pool[0] = pool[1];
         const int fd = socket.Release();  // the library closes it when it stops, also when it fails to start
         daemon = MHD_start_daemon(
-            MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG, 0, &State::Admit, this, &State::Access, this,
+            MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME, 0, &State::Admit, this, &State::Access, this,
             MHD_OPTION_EXTERNAL_LOGGER, &State::LibraryLog, this, MHD_OPTION_LISTEN_SOCKET,
             static_cast<MHD_socket>(fd), MHD_OPTION_ARRAY, pool, MHD_OPTION_CONNECTION_LIMIT, backstop,
             MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddressBackstop, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
@@ -484,6 +617,7 @@ struct DataServer::State {
 
     void Shutdown() {
         if (!daemon) return;
+        FinishPlaceCalls();
         MHD_stop_daemon(daemon);
         {
             const std::lock_guard<std::mutex> lock(runMutex);

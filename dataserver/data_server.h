@@ -17,6 +17,7 @@
 
 #include "dataserver/data_file_store.h"
 #include "dataserver/listen_socket.h"
+#include "dataserver/place_service.h"
 #include "dataserver/server_account.h"
 
 namespace dataserver {
@@ -54,6 +55,8 @@ inline constexpr std::chrono::milliseconds kRequestDeadline{5000};
 inline constexpr std::chrono::seconds kIdleTimeout{3};
 /// Refused requests are counted and summed up in one log line at most this often.
 inline constexpr std::chrono::milliseconds kRefusalSummaryPeriod{60000};
+/// Place requests answered at once (each waits for the geocoder on a thread of its own); more get 503.
+inline constexpr std::size_t kPlaceCallsAtOnce = 4;
 /// What the whole process holds at most, whatever the load: every connection at its memory limit and its
 /// bookkeeping, two versions of the ten data files, the program itself.
 inline constexpr std::size_t kProcessMemoryCapBytes = 128 * 1024 * 1024;
@@ -78,6 +81,11 @@ struct DataServerConfig {
     bool bundledSample = true;             // for the product page
     bool liveSource = false;               // for the product page: the files come from Open-Meteo
     ServerLimits limits;
+    /// Finding and adding places (GET <base>search?name=&language=, GET <base>places, POST
+    /// <base>places?id=<geocoder id> or ?name=&country=&latitude=&longitude=, DELETE <base>places/<city id>);
+    /// none: those paths are 404, as on a server without the search. Changes are taken only from a client
+    /// on this machine (loopback) or one that carries the account; with an account, every request needs it.
+    std::shared_ptr<PlaceService> places;
     /// With it, one line per answered request (address, method, path, status) goes to `log`.
     bool accessLog = false;
     /// Receives the server's log lines: failures, the summary of refused requests and (with accessLog) the

@@ -8,11 +8,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "dataserver/live_refresh.h"
 
@@ -37,6 +39,13 @@ public:
     LiveRefresher& operator=(const LiveRefresher&) = delete;
 
     void Start();
+
+    /// Users added or removed a place: refreshes use `cities` from now on. After an addition (`addedId`
+    /// not 0) the one new place's reading is fetched at once and the files are published again with it and
+    /// the last good readings of all other cities; after a removal they are published without the place.
+    /// Nothing is published before the first good refresh (the place comes with it). Any thread; returns
+    /// when done (it waits for a refresh that is running).
+    void ChangeCities(std::shared_ptr<const CityList> cities, int addedId);
     /// Ends a wait at once and a running request soon (curl looks at the flag about once a second, or more
     /// often while data flows); returns when the thread has ended.
     void Stop();
@@ -47,7 +56,15 @@ private:
     bool Wait(std::chrono::milliseconds duration);
     double Random();
 
-    const std::shared_ptr<const CityList> cities_;
+    std::shared_ptr<const CityList> Cities();
+    /// The last good reading of every city of `cities` in its order; false when one is missing.
+    bool ReadingsFor(const CityList& cities, std::vector<WeatherReading>& readings);
+
+    std::mutex citiesMutex_;
+    std::shared_ptr<const CityList> cities_;  // guarded by citiesMutex_
+    // Held while files are fetched and published, so that a change of cities and a refresh take turns.
+    std::mutex publishMutex_;
+    std::map<int, WeatherReading> lastReadings_;  // guarded by publishMutex_: city id -> last good reading
     const std::shared_ptr<DataFileSink> sink_;
     const Config config_;
     std::mt19937_64 random_;  // the refresher's thread only

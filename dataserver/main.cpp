@@ -23,6 +23,7 @@
 #include "dataserver/data_server.h"
 #include "dataserver/listen_socket.h"
 #include "dataserver/live_refresher.h"
+#include "dataserver/place_service.h"
 #include "dataserver/live_state.h"
 #include "dataserver/sample_data.h"
 #include "dataserver/server_account.h"
@@ -288,6 +289,17 @@ int main(int argc, char** argv) {
     config.liveSource = live;
     config.accessLog = options.accessLog;
     config.log = Log;
+    // Places users add by name: only with the live source, which can fetch their weather.
+    std::shared_ptr<dataserver::PlaceService> places;
+    if (live) {
+        dataserver::PlaceService::Config placeConfig;
+        placeConfig.geocoderUrl = options.geocoderUrl;
+        placeConfig.userAgent = liveConfig->source.userAgent;
+        placeConfig.log = Log;
+        places = std::make_shared<dataserver::PlaceService>(cities, options.dataDir, std::move(placeConfig));
+        cities = places->Cities();
+        config.places = places;
+    }
     const bool needsAccount = config.account.has_value();
     dataserver::DataServer server(std::move(config), std::move(source));
 
@@ -316,6 +328,11 @@ int main(int argc, char** argv) {
     if (liveConfig) {
         LogLiveSource(options, *cities, *liveConfig);
         refresher = std::make_unique<dataserver::LiveRefresher>(cities, sink, std::move(*liveConfig));
+        if (places) {
+            places->OnChanged([&refresher](std::shared_ptr<const dataserver::CityList> list, int addedId) {
+                refresher->ChangeCities(std::move(list), addedId);
+            });
+        }
         refresher->Start();
     }
 
@@ -325,6 +342,8 @@ int main(int argc, char** argv) {
         sigwait(&signals, &received);
         if (!finished) {
             Log(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+            // The refresher first: a place being added waits for it and is then cut short.
+            if (refresher) refresher->Stop();
             server.Stop();
         }
     });

@@ -105,6 +105,7 @@ SourceResponse PlaceService::Fetch(const std::string& url) {
     request.userAgent = config_.userAgent;
     request.timeout = config_.timeout;
     request.maxBodyBytes = 1024 * 1024;
+    request.cancel = &stopping_;
     return config_.fetch(request);
 }
 

@@ -6,6 +6,7 @@
 // files). Every function is thread-safe: the HTTP server calls them from its threads.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -74,6 +75,9 @@ public:
     /// GET places: the added places.
     Reply List() const;
 
+    /// Ends every request to the geocoder soon and fails those that come later (the server is stopping).
+    void Stop() { stopping_ = true; }
+
     /// The city list as it is now.
     std::shared_ptr<const CityList> Cities() const;
     /// Called (from the thread that changed the list, without the service's lock held) with the new list
@@ -88,6 +92,7 @@ private:
     const Config config_;
     RateLimit perClient_;
     RateLimit inAll_;
+    std::atomic<bool> stopping_{false};
 
     mutable std::mutex mutex_;
     PlaceStore store_;                         // guarded by mutex_

@@ -1,5 +1,7 @@
 #include "dataserver/server_options.h"
 
+#include "dataserver/geocoder.h"
+
 #include <charconv>
 
 #include "build_config.h"
@@ -219,6 +221,18 @@ const OptionSpec kOptions[] = {
          options.sourceUrl = *url;
          return true;
      }},
+    {"--geocoder-url", "", "URL", kLive,
+     "the address of the geocoding API that finds places by name (default {geocoder-url})", true, true,
+     [](std::string_view value, ServerOptions& options, std::string& error) {
+         const auto url = NormaliseSourceUrl(value);
+         if (!url) {
+             error = "--geocoder-url \"" + std::string(value) +
+                     "\" is no http:// or https:// address of a host (with no account, query or blanks)";
+             return false;
+         }
+         options.geocoderUrl = *url;
+         return true;
+     }},
     {"--refresh-seconds", "", "N", kLive,
      "seconds between refreshes, a few random minutes added (default: hourly, longer when the city list "
      "would spend more than four fifths of the public API's 10 000 calls a day; at least 3600 with the "
@@ -268,6 +282,7 @@ std::string WithDefaults(std::string_view text, const Defaults& defaults) {
         {"{port}", std::to_string(defaults.port)},
         {"{base-path}", defaults.basePath},
         {"{source-url}", std::string(kOpenMeteoPublicUrl)},
+        {"{geocoder-url}", std::string(kGeocoderPublicUrl)},
     };
     std::string out(text);
     for (const auto& [field, value] : fields) {
@@ -381,6 +396,7 @@ OptionsResult ParseServerOptions(std::span<const std::string_view> args,
         }
     } else {
         if (options.sourceUrl.empty()) options.sourceUrl = std::string(kOpenMeteoPublicUrl);
+        if (options.geocoderUrl.empty()) options.geocoderUrl = std::string(kGeocoderPublicUrl);
         if (options.refreshPeriod && IsPublicOpenMeteo(options.sourceUrl) &&
             *options.refreshPeriod < std::chrono::seconds(static_cast<int>(kShortestPublicRefreshSeconds))) {
             result.error =

@@ -30,6 +30,7 @@ struct ServerOptions {
     WeatherSource source = WeatherSource::kOpenMeteo;
     bool generateOnly = false;  // no listening socket: refresh and write the files into dataDir
     std::string sourceUrl;      // the live source's base URL without trailing '/'; public API by default
+    std::string geocoderUrl;    // the geocoding API's base URL, likewise
     std::optional<std::chrono::milliseconds> refreshPeriod;  // nothing: the default for the source
     std::chrono::milliseconds sourceTimeout{30000};          // per request to the live source
     std::string citiesFile;                                  // empty: the bundled cities only
