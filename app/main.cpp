@@ -5,7 +5,6 @@
 #include "app/command_line.h"
 #include "app/quendrik_app.h"
 #include "mainwnd/frog_window_factory.h"
-#include "platform/font_warm_up.h"
 #include "platform/qt_message_box.h"
 
 int main(int argc, char* argv[]) {
@@ -21,7 +20,6 @@ int main(int argc, char* argv[]) {
     if (!platformChosen && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    const platform::FontConfigWarmUp fonts;  // meanwhile: the display, the settings, the window
     QApplication application(argc, argv);
     platform::InstallQtMessageBoxes();
     CQuendrikApp app(&MakeFrogWindow);

@@ -266,12 +266,11 @@ void CQuendrikDlg::paintEvent(QPaintEvent* event) {
 }
 
 void CQuendrikDlg::FinishStart() {
-    // What the first frame does not need waits until it is on the screen: the task-bar icon and the
-    // hidden web link.
+    // What the first frame does not need waits until it is on the screen: the task-bar icon. The hidden web
+    // link measures its text, which loads the font stack: it comes when it is first used.
     if (m_bStartFinished) return;
     m_bStartFinished = true;
     setWindowIcon(ProgramIcon());
-    WebLink();
 }
 
 void CQuendrikDlg::changeEvent(QEvent* event) {

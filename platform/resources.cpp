@@ -28,6 +28,8 @@ QLatin1String KindName(ResourceKind kind) {
             return QLatin1String("bitmap");
         case ResourceKind::Icon:
             return QLatin1String("icon");
+        case ResourceKind::Glyphs:
+            return QLatin1String("glyphs");
     }
     return QLatin1String("unknown");
 }

@@ -1,6 +1,6 @@
-// The program's own resources (pictures, window outlines, the sound, bitmaps, the icon), looked up by kind
-// and id in the Qt resource system at ":/res/<kind>/<id>". Tests may add resources of their own, which
-// take precedence. Any thread.
+// The program's own resources (pictures, window outlines, the sound, bitmaps, the icon, the glyph atlas),
+// looked up by kind and id in the Qt resource system at ":/res/<kind>/<id>". Tests may add resources of their
+// own, which take precedence. Any thread.
 #pragma once
 
 #include <QByteArray>
@@ -9,7 +9,7 @@
 
 namespace platform {
 
-enum class ResourceKind { Picture, Region, Sound, Bitmap, Icon };
+enum class ResourceKind { Picture, Region, Sound, Bitmap, Icon, Glyphs };
 
 /// The Qt resource path of a resource (":/res/picture/153").
 QString ResourcePath(ResourceKind kind, const QString& id);
