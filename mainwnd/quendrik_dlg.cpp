@@ -180,6 +180,8 @@ void CQuendrikDlg::InitDialog() {
     }
     m_bStaleAtStart = LoadCachedData();
     schedule_->ApplyCurrentRegion();
+    // The native window exists now, with its final flags: its mouse moves come as motion hints.
+    pointerMotion_ = new platform::PointerMotion(this);
 }
 
 bool CQuendrikDlg::LoadCachedData() {

@@ -17,6 +17,7 @@
 #include "settings/auto_start.h"
 #include "app/quendrik_app.h"
 #include "i18n/dialog_translator.h"
+#include "platform/pointer_motion.h"
 #include "platform/x11_blit.h"
 #include "scene/animation_schedule.h"
 #include "scene/scene_stage.h"
@@ -181,6 +182,7 @@ private:
     CBitmapButton* m_optionsButton = nullptr;
     CBitmapButton* m_exitButton = nullptr;
     QStyle* tipStyle_ = nullptr;  // a child of the window; the picture buttons' style
+    platform::PointerMotion* pointerMotion_ = nullptr;  // a child of the window: its motion hints
     bool m_bShownOnce = false;
     bool m_bFirstFrameDrawn = false;
     bool m_bStartFinished = false;
