@@ -181,7 +181,12 @@ void CQuendrikDlg::InitDialog() {
     m_bStaleAtStart = LoadCachedData();
     schedule_->ApplyCurrentRegion();
     // The native window exists now, with its final flags: its mouse moves come as motion hints.
-    pointerMotion_ = new platform::PointerMotion(this);
+    // Qt hears of a move that the hints left out only where it changes something: the hover, the cursor,
+    // a picture button's tip.
+    pointerMotion_ = new platform::PointerMotion(this, [this](QPoint from, QPoint to) {
+        return IsOnFrog(this, from) != IsOnFrog(this, to) || IsOnLinkArea(from) != IsOnLinkArea(to) ||
+               childAt(from) != childAt(to) || childAt(to) != nullptr;
+    });
 }
 
 bool CQuendrikDlg::LoadCachedData() {

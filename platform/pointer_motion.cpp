@@ -40,7 +40,8 @@ void CorePointerEvents::Done() {
     set_ = false;
 }
 
-PointerMotion::PointerMotion(QWidget* window) : QObject(window), window_(window) {
+PointerMotion::PointerMotion(QWidget* window, Matters matters)
+    : QObject(window), window_(window), matters_(std::move(matters)) {
     question_.setSingleShot(true);
     question_.setInterval(kQuestionPeriod);
     connect(&question_, &QTimer::timeout, this, [this] { Ask(false); });
@@ -107,7 +108,8 @@ void PointerMotion::Ask(bool dragging) {
     const QRegion outline = native ? native->mask() : QRegion();
     const bool onWindow = QRect(QPoint(0, 0), window_->size()).contains(logical) &&
                           (outline.isEmpty() || outline.contains(logical));
-    if (onWindow) HandToQt(*pointer);
+    const QPoint known(qFloor(lastHint_.x() / ratio), qFloor(lastHint_.y() / ratio));
+    if (onWindow && (!matters_ || matters_(known, logical))) HandToQt(*pointer);
 }
 
 void PointerMotion::HandToQt(const xcb_query_pointer_reply_t& pointer) {

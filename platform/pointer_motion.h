@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 struct xcb_query_pointer_reply_t;
@@ -39,10 +40,14 @@ private:
 
 class PointerMotion final : public QObject, public QAbstractNativeEventFilter {
 public:
-    static constexpr std::chrono::milliseconds kQuestionPeriod{300};
+    static constexpr std::chrono::milliseconds kQuestionPeriod{500};
+    /// Whether Qt must hear of a move from `from` (where Qt last saw the pointer) to `to`, both in the
+    /// window's logical coordinates: the window knows where a move changes what it shows.
+    using Matters = std::function<bool(QPoint from, QPoint to)>;
 
-    /// Watches top-level `window` (it is made native here) for as long as both live.
-    explicit PointerMotion(QWidget* window);
+    /// Watches top-level `window` (it is made native here) for as long as both live. Without `matters`
+    /// every new position is handed to Qt.
+    explicit PointerMotion(QWidget* window, Matters matters = {});
     ~PointerMotion() override;
 
     /// Whether motion hints are in use (the xcb platform with core pointer events).
@@ -60,6 +65,7 @@ private:
     void HandToQt(const xcb_query_pointer_reply_t& pointer);
 
     QWidget* window_;
+    Matters matters_;
     uint32_t windowId_ = 0;
     bool active_ = false;
     QTimer question_;
