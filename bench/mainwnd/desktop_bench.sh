@@ -7,11 +7,13 @@
 #   away    the pointer still, away from the window
 #   across  the pointer moving over the desktop, away from the window (about 20 moves a second)
 #   inside  the pointer moving inside the window's outline (for the frog: its popup is up), 20 moves a second
-# then STEADY seconds with the pointer away (croaks go on). Reported per program: CPU seconds a minute
-# (utime + stime of all threads, and of reaped children such as the croak helper) and wake-ups a second
-# (voluntary context switches of all threads) in each phase, the resident memory at the end of the steady
-# phase and the peak over the whole run (VmHWM), the time from exec to the first drawing into the window
-# (map_timer) and the sink inputs left open between croaks. Then the croak helper alone on the null sink:
+# with STEADY seconds of the pointer away (croaks go on) between across and inside. Reported per program:
+# CPU seconds a minute (utime + stime of all threads, and of reaped children such as the croak helper) and
+# wake-ups a second (voluntary context switches of all threads) in each phase, the resident memory at the
+# end of the steady phase (before anything hovered the frog) and at the end (after the popup), the peak
+# over the whole run (VmHWM), the time from exec to the first drawing into the window (map_timer) and how
+# often a sink input was open in the steady phase (only while a croak plays).
+# Every figure is read from /proc and the X server's events, never timed by sleeping. Then the croak helper alone on the null sink:
 # its peak memory and how long it lives after its sound ends; and exec to first drawn, medians of alternating
 # starts of the frog and the bare window.
 #   bench/mainwnd/desktop_bench.sh [BUILD_DIR] [SECONDS] [STEADY]
@@ -140,9 +142,27 @@ launch bare-qt "$build/bench/mainwnd/bare_qt_window"
 for name in "${names[@]}"; do locate "$name"; done
 sleep "${PLIMBO_BENCH_WARMUP:-10}"  # start-up and one-time work settle first
 
-declare -A cpu wake
+declare -A cpu wake rss peak
+open_inputs=0
+open_samples=0
+samples=0
+steady_phase() {  # pointer away; the sun frog croaks meanwhile. Sink inputs are sampled: open only in a croak.
+    for name in "${names[@]}"; do DISPLAY="${display_of[$name]}" xdotool mousemove 1200 40; done
+    local end=$((SECONDS + steady)) n
+    while [ $SECONDS -lt $end ]; do
+        n=$(pactl list short sink-inputs 2>/dev/null | wc -l)
+        [ "$n" -gt "$open_inputs" ] && open_inputs=$n
+        [ "$n" -gt 0 ] && open_samples=$((open_samples + 1))
+        samples=$((samples + 1))
+        sleep 2
+    done
+    for name in "${names[@]}"; do
+        rss[$name,steady]=$(awk '/^VmRSS/ {print $2}' "/proc/${prog_pid[$name]}/status")
+    done
+}
 phases=(away across inside)
 for phase in "${phases[@]}"; do
+    [ "$phase" = inside ] && steady_phase
     declare -A t0 s0
     for name in "${names[@]}"; do t0[$name]=$(ticks "${prog_pid[$name]}"); s0[$name]=$(switches "${prog_pid[$name]}"); done
     for name in "${names[@]}"; do drive "$name" "$phase" "$seconds" & done
@@ -158,34 +178,24 @@ for phase in "${phases[@]}"; do
     unset t0 s0
 done
 
-# Steady: pointer away; the sun frog croaks meanwhile. Sink inputs are sampled: none may stay open.
-open_inputs=0
-samples=0
-end=$((SECONDS + steady))
-while [ $SECONDS -lt $end ]; do
-    n=$(pactl list short sink-inputs 2>/dev/null | wc -l)
-    [ "$n" -gt "$open_inputs" ] && open_inputs=$n
-    samples=$((samples + 1))
-    sleep 2
-done
-declare -A rss peak
 for name in "${names[@]}"; do
-    rss[$name]=$(awk '/^VmRSS/ {print $2}' "/proc/${prog_pid[$name]}/status")
+    rss[$name,end]=$(awk '/^VmRSS/ {print $2}' "/proc/${prog_pid[$name]}/status")
     peak[$name]=$(awk '/^VmHWM/ {print $2}' "/proc/${prog_pid[$name]}/status")
 done
 
-printf '| program | away: CPU s/min, wake-ups/s | across | inside | RSS after %s s | peak RSS | exec to first drawn |\n' "$steady"
-printf '|---|---|---|---|---|---|---|\n'
+mb() { bc -l <<<"$1 / 1024"; }
+printf '| program | away: CPU s/min, wake-ups/s | across | inside | RSS after %s s away | RSS at the end | peak RSS | exec to first drawn |\n' "$steady"
+printf '|---|---|---|---|---|---|---|---|\n'
 for name in "${names[@]}"; do
-    ratio_rss=$(bc -l <<<"${rss[$name]} / ${rss[bare-qt]}")
-    ratio_peak=$(bc -l <<<"${peak[$name]} / ${peak[bare-qt]}")
-    printf '| %s | %.3f s, %.1f/s | %.3f s, %.1f/s | %.3f s, %.1f/s | %.1f MB (%.2f x) | %.1f MB (%.2f x) | %s ms |\n' "$name" \
+    printf '| %s | %.3f s, %.1f/s | %.3f s, %.1f/s | %.3f s, %.1f/s | %.1f MB (%.2f x) | %.1f MB (%.2f x) | %.1f MB (%.2f x) | %s ms |\n' "$name" \
         "${cpu[$name,away]}" "${wake[$name,away]}" "${cpu[$name,across]}" "${wake[$name,across]}" \
-        "${cpu[$name,inside]}" "${wake[$name,inside]}" "$(bc -l <<<"${rss[$name]} / 1024")" "$ratio_rss" \
-        "$(bc -l <<<"${peak[$name]} / 1024")" "$ratio_peak" "${drawn_of[$name]}"
+        "${cpu[$name,inside]}" "${wake[$name,inside]}" \
+        "$(mb "${rss[$name,steady]}")" "$(bc -l <<<"${rss[$name,steady]} / ${rss[bare-qt,steady]}")" \
+        "$(mb "${rss[$name,end]}")" "$(bc -l <<<"${rss[$name,end]} / ${rss[bare-qt,end]}")" \
+        "$(mb "${peak[$name]}")" "$(bc -l <<<"${peak[$name]} / ${peak[bare-qt]}")" "${drawn_of[$name]}"
 done
 echo
-echo "Sink inputs open at most, sampled every 2 s in the steady phase (croaks included): $open_inputs (of $samples samples)"
+echo "Steady phase, sampled every 2 s: a sink input open in $open_samples of $samples samples (at most $open_inputs at once)"
 
 # The croak helper alone on the null sink: its peak and how long it outlives its sound.
 wav="$build/res/306.wav"
@@ -224,5 +234,7 @@ printf 'Exec to first drawn, medians of %s alternating starts: frog %s ms, bare 
     "${#frog_ms[@]}" "$fm" "$bm" "$(bc -l <<<"$fm / $bm")"
 
 if [ -f "$work/perf.data" ]; then
-    perf report -i "$work/perf.data" --stdio --no-children --sort symbol 2>/dev/null | grep -E '^ +[0-9]' | head -15
+    perf report -i "$work/perf.data" --stdio --no-children --sort symbol 2>/dev/null >"$work/perf.txt" || true
+    echo "perf, rain frog, inside phase: top frames"
+    grep -E '^ +[0-9]' "$work/perf.txt" | head -15 || true
 fi
