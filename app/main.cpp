@@ -5,7 +5,7 @@
 #include "app/command_line.h"
 #include "app/quendrik_app.h"
 #include "mainwnd/frog_window_factory.h"
-#include "platform/font_warm_up.h"
+#include "platform/pointer_motion.h"
 #include "platform/qt_message_box.h"
 
 int main(int argc, char* argv[]) {
@@ -21,8 +21,10 @@ int main(int argc, char* argv[]) {
     if (!platformChosen && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    const platform::FontConfigWarmUp fonts;  // meanwhile: the display, the settings, the window
+    // Core pointer events with motion hints cost the frog far less than XInput2's stream of moves.
+    platform::CorePointerEvents corePointer;
     QApplication application(argc, argv);
+    corePointer.Done();
     platform::InstallQtMessageBoxes();
     CQuendrikApp app(&MakeFrogWindow);
     app.InitInstance();

@@ -204,6 +204,13 @@ void CQuendrikDlg::InitDialog() {
     const CSceneFrame* frame = scene ? scene->CurrentFrame() : nullptr;
     RestoreWindowPosition(this, frame ? RegionOutline(frame->regionId) : QRegion());
     schedule_->ApplyCurrentRegion();
+    // The native window exists now, with its final flags: its mouse moves come as motion hints.
+    // Qt hears of a move that the hints left out only where it changes something: the hover, the cursor,
+    // a picture button's tip.
+    pointerMotion_ = new platform::PointerMotion(this, [this](QPoint from, QPoint to) {
+        return IsOnFrog(this, from) != IsOnFrog(this, to) || IsOnLinkArea(from) != IsOnLinkArea(to) ||
+               childAt(from) != childAt(to) || childAt(to) != nullptr;
+    });
 }
 
 bool CQuendrikDlg::LoadCachedData() {
@@ -303,12 +310,11 @@ void CQuendrikDlg::paintEvent(QPaintEvent* event) {
 }
 
 void CQuendrikDlg::FinishStart() {
-    // What the first frame does not need waits until it is on the screen: the task-bar icon and the
-    // hidden web link.
+    // What the first frame does not need waits until it is on the screen: the task-bar icon. The hidden web
+    // link measures its text, which loads the font stack: it comes when it is first used.
     if (m_bStartFinished) return;
     m_bStartFinished = true;
     setWindowIcon(ProgramIcon());
-    WebLink();
 }
 
 void CQuendrikDlg::changeEvent(QEvent* event) {

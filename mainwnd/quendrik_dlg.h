@@ -16,6 +16,7 @@
 #include "app/quendrik_app.h"
 #include "i18n/dialog_translator.h"
 #include "mainwnd/data_update.h"
+#include "platform/pointer_motion.h"
 #include "platform/x11_blit.h"
 #include "scene/animation_schedule.h"
 #include "scene/scene_stage.h"
@@ -191,6 +192,7 @@ private:
     CBitmapButton* m_optionsButton = nullptr;
     CBitmapButton* m_exitButton = nullptr;
     QStyle* tipStyle_ = nullptr;  // a child of the window; the picture buttons' style
+    platform::PointerMotion* pointerMotion_ = nullptr;  // a child of the window: its motion hints
     bool m_bShownOnce = false;
     bool m_bFirstFrameDrawn = false;
     bool m_bStartFinished = false;

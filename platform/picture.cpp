@@ -97,8 +97,10 @@ bool IsDirectTarget(const QImage& image) {
     switch (image.format()) {
         case QImage::Format_RGB32:
         case QImage::Format_ARGB32:
-        case QImage::Format_ARGB32_Premultiplied: return true;  // same layout; the picture is opaque
-        default: return false;
+        case QImage::Format_ARGB32_Premultiplied:
+            return true;  // same layout; the picture is opaque
+        default:
+            return false;
     }
 }
 
@@ -124,15 +126,17 @@ QImage DecodeResourceImage(const QByteArray& bytes) {
 
 QImage LoadResourceImage(ResourceKind kind, const QString& id) {
     const auto bytes = FindResource(kind, id);
-    return bytes ? DecodeResourceImage(*bytes) : QImage();
+    if (!bytes) return QImage();
+    QImage image = DecodeResourceImage(*bytes);
+    ReleaseResourcePages(*bytes);
+    return image;
 }
 
 QImage DecodeJpeg(const QByteArray& bytes, std::string* error) {
     QImage image;
     Decompressor decompressor;
-    if (bytes.isEmpty() ||
-        !decompressor.Run(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                          static_cast<unsigned long>(bytes.size()), &image)) {
+    if (bytes.isEmpty() || !decompressor.Run(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                             static_cast<unsigned long>(bytes.size()), &image)) {
         if (error) *error = bytes.isEmpty() ? "no data" : decompressor.Message();
         return {};
     }
@@ -150,12 +154,18 @@ bool Picture::LoadResource(int id) {
         image_ = QImage();
         return false;
     }
-    return Decode(*bytes);
+    const bool decoded = Decode(*bytes);
+    ReleaseResourcePages(*bytes);  // the pixels are decoded: the JPEG bytes go back to the file
+    return decoded;
 }
 
-QRect Picture::Draw(QPainter& painter, QPoint at) const { return DrawPart(painter, at, image_.rect()); }
+QRect Picture::Draw(QPainter& painter, QPoint at) const {
+    return DrawPart(painter, at, image_.rect());
+}
 
-QRect Picture::Draw(QImage& target, QPoint at) const { return DrawPart(target, at, image_.rect()); }
+QRect Picture::Draw(QImage& target, QPoint at) const {
+    return DrawPart(target, at, image_.rect());
+}
 
 QRect Picture::DrawPart(QPainter& painter, QPoint at, const QRect& source) const {
     const QRect from = source & image_.rect();

@@ -1,23 +1,35 @@
 #include "platform/resources.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <QFile>
 #include <QHash>
 #include <QResource>
+
 #include <mutex>
+#include <set>
 
 namespace platform {
 namespace {
 
 std::mutex g_mutex;
 QHash<QString, QByteArray> g_overrides;  // guarded by g_mutex
+std::set<const uchar*> g_mapped;         // resource data handed out without a copy; guarded by g_mutex
 
 QLatin1String KindName(ResourceKind kind) {
     switch (kind) {
-        case ResourceKind::Picture: return QLatin1String("picture");
-        case ResourceKind::Region: return QLatin1String("region");
-        case ResourceKind::Sound: return QLatin1String("sound");
-        case ResourceKind::Bitmap: return QLatin1String("bitmap");
-        case ResourceKind::Icon: return QLatin1String("icon");
+        case ResourceKind::Picture:
+            return QLatin1String("picture");
+        case ResourceKind::Region:
+            return QLatin1String("region");
+        case ResourceKind::Sound:
+            return QLatin1String("sound");
+        case ResourceKind::Bitmap:
+            return QLatin1String("bitmap");
+        case ResourceKind::Icon:
+            return QLatin1String("icon");
+        case ResourceKind::Glyphs:
+            return QLatin1String("glyphs");
     }
     return QLatin1String("unknown");
 }
@@ -39,12 +51,34 @@ std::optional<QByteArray> FindResource(ResourceKind kind, const QString& id) {
     if (!resource.isValid() || resource.data() == nullptr) return std::nullopt;
     if (resource.compressionAlgorithm() == QResource::NoCompression) {
         // Uncompressed resources are mapped into the program; this copies nothing.
+        {
+            std::lock_guard lock(g_mutex);
+            g_mapped.insert(resource.data());
+        }
         return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
     }
     return resource.uncompressedData();
 }
 
-std::optional<QByteArray> FindResource(ResourceKind kind, int id) { return FindResource(kind, QString::number(id)); }
+std::optional<QByteArray> FindResource(ResourceKind kind, int id) {
+    return FindResource(kind, QString::number(id));
+}
+
+void ReleaseResourcePages(const QByteArray& bytes) {
+    const auto* begin = reinterpret_cast<const uchar*>(bytes.constData());
+    {
+        // Only the program's own read-only pages: given back, they are read from its file again when needed.
+        // On memory of the heap or the stack the same call would zero it.
+        std::lock_guard lock(g_mutex);
+        QByteArray view = bytes;  // a copy of raw data stays raw: no block of its own (d_ptr null)
+        if (view.data_ptr().d_ptr() != nullptr || !g_mapped.contains(begin)) return;
+    }
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const uintptr_t end =
+        (reinterpret_cast<uintptr_t>(begin) + static_cast<uintptr_t>(bytes.size())) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
 
 void SetResourceForTesting(ResourceKind kind, const QString& id, const QByteArray& bytes) {
     std::lock_guard lock(g_mutex);

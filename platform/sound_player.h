@@ -1,50 +1,61 @@
-// Plays the program's WAVE resources (":/res/sound/<id>") asynchronously: a play returns at once and a new
-// play of the same sound restarts it. Behind a small interface, so that tests can record what was played.
-// The Qt player uses Qt Multimedia's QSoundEffect, from a module opened at the first play, and stays silent,
-// without complaint, on a machine without a sound device. User-interface thread only.
+// Plays the program's WAVE resources (":/res/sound/<id>") asynchronously: a play returns at once. Behind a
+// small interface, so that tests can record what was played.
+// The helper player starts the program's croak helper (lib/plimbo/plimbo-croak, ALSA) for each play, so that
+// no sound library is loaded into the frog and nothing of the sound stays open between croaks. Silent on a
+// machine without a sound device or without the helper; it says why only in the logging category
+// "plimbo.sound" (debug messages, off unless QT_LOGGING_RULES turns them on). User-interface thread.
 #pragma once
 
-#include <QObject>
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "platform/wave_output.h"
-
 namespace platform {
+
+Q_DECLARE_LOGGING_CATEGORY(lcSound)
 
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
-    /// Starts playing WAVE resource `soundId` and returns at once. False when nothing plays: no such
-    /// resource, not a WAVE, or no sound device.
+    /// Starts playing WAVE resource `soundId` and returns at once. False when nothing new plays: no such
+    /// resource, not a WAVE, no helper, or a sound still playing (one at a time; that one goes on).
     virtual bool PlaySound(int soundId) = 0;
 };
 
-/// The player in use: the one a test installed, else the process's Qt player (created on first use as a
-/// child of the application object; without one, a player that plays nothing).
+/// The player in use: the one a test installed, else the process's helper player (made on first use).
 SoundPlayer& Sounds();
-/// Installs `player` (not owned; null restores the Qt player) and returns the previous one.
+/// Installs `player` (not owned; null restores the helper player) and returns the previous one.
 SoundPlayer* SetSoundPlayer(SoundPlayer* player);
 
-/// Plays through the sound module's QSoundEffect output (wave_output.h), opened at the first play; without
-/// the module the player stays silent and says why once. QSoundEffect reads only from a URL, so the
-/// resource's bytes are written once per process to the user's temporary folder ("sound-<id>.wav") and
-/// played from there; this serves the compiled resources and those a test supplies alike.
-class QtSoundPlayer final : public QObject, public SoundPlayer {
-    Q_OBJECT
+/// Where the croak helper is: "<folder of the program>/../lib/plimbo/plimbo-croak" (/usr/lib/plimbo for
+/// /usr/bin/plimbo, build/lib/plimbo for build/app/plimbo); nothing else is searched.
+QString SoundHelperPath();
+/// Tests, whose programs live elsewhere, name the helper; empty restores the default.
+void SetSoundHelperForTesting(const QString& path);
+
+/// Plays each sound in a helper process of its own (spawn.h), never waits for it and reaps it when it ends
+/// (child_process.h). The helper reads the sound from a file the player writes once per process to the
+/// user's temporary folder ("sound-<id>.wav").
+class HelperSoundPlayer final : public SoundPlayer {
 public:
-    explicit QtSoundPlayer(QObject* parent = nullptr);
-    ~QtSoundPlayer() override;
+    HelperSoundPlayer();
+    ~HelperSoundPlayer() override;
 
     bool PlaySound(int soundId) override;
+    /// Whether a helper started by this player is still running (or not yet reaped).
+    bool Playing() const;
+    /// The process id of the last helper started; -1 before the first.
+    int LastHelperId() const;
+
+    /// What the last helper's end was, shared with its waiter.
+    struct State;
 
 private:
-    WaveOutput* Output();
-
-    bool opened_ = false;  // the module was tried
-    std::unique_ptr<WaveOutput> output_;
+    std::shared_ptr<State> state_;
     std::map<int, QByteArray> written_;  // what each sound's file holds
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "scene/glyph_atlas.h"
 #include "settings/settings_catalogue.h"
 #include "weather/display_text.h"
 
@@ -18,9 +19,23 @@ QRect TextBox(const QFontMetrics& metrics, const QString& text, int centreX, int
     return QRect(centreX - width / 2, top, width, metrics.ascent() + metrics.descent());
 }
 
+// The same box from the atlas: no font is loaded.
+QRect TextBox(const CGlyphAtlas& atlas, const QString& text, int centreX, int top) {
+    const int width = atlas.Advance(text);
+    if (width <= 0) return {};
+    return QRect(centreX - width / 2, top, width, atlas.Ascent() + atlas.Descent());
+}
+
 }  // namespace
 
-CThermometerOverlay::CThermometerOverlay() { RegularFont().SetHeight(10); }
+CThermometerOverlay::CThermometerOverlay() {
+    RegularFont().SetHeight(kFontCellHeight);
+}
+
+void CThermometerOverlay::SetUseGlyphAtlas(bool use) {
+    useAtlas_ = use;
+    layout_.fontRevision = -1;
+}
 
 int CThermometerOverlay::ParseTemperature(std::string_view text) {
     size_t i = 0;
@@ -63,11 +78,23 @@ int CThermometerOverlay::ComputeBarHeight() {
 }
 
 const CThermometerOverlay::Layout& CThermometerOverlay::CurrentLayout() const {
-    if (layout_.fontRevision != RegularFont().Revision()) {
+    if (layout_.fontRevision == RegularFont().Revision()) return layout_;
+    const CGlyphAtlas* atlas = useAtlas_ ? CGlyphAtlas::Thermometer() : nullptr;
+    layout_.fromAtlas = atlas && atlas->MadeFrom(RegularFont().LogFont()) && atlas->Covers(unitText_) &&
+                        atlas->Covers(valueDisplay_);
+    layout_.bar = barHeight_ > 0 ? QRect(kBarLeft, kBarBottom - barHeight_, 2, barHeight_) : QRect();
+    if (layout_.fromAtlas) {
+        layout_.unitBox = TextBox(*atlas, unitText_, kTextCentreX, kUnitTop);
+        layout_.valueBox = TextBox(*atlas, valueDisplay_, kTextCentreX, kValueTop);
+        layout_.unitImage = atlas->Render(unitText_);
+        layout_.valueImage = atlas->Render(valueDisplay_);
+        layout_.ascent = atlas->Ascent();
+        layout_.fontRevision = RegularFont().Revision();
+    } else {
         const QFontMetrics metrics(RegularFont().Font());
         layout_.unitBox = TextBox(metrics, unitText_, kTextCentreX, kUnitTop);
         layout_.valueBox = TextBox(metrics, valueDisplay_, kTextCentreX, kValueTop);
-        layout_.bar = barHeight_ > 0 ? QRect(kBarLeft, kBarBottom - barHeight_, 2, barHeight_) : QRect();
+        layout_.unitImage = layout_.valueImage = QImage();
         layout_.ascent = metrics.ascent();
         layout_.fontRevision = RegularFont().Revision();
     }
@@ -82,6 +109,14 @@ QRect CThermometerOverlay::Extent() const {
 bool CThermometerOverlay::DrawThermometer(QPainter& painter) const {
     const Layout& layout = CurrentLayout();
     painter.save();
+    if (layout.fromAtlas) {
+        // The boxes come whole, texts included.
+        if (!layout.unitBox.isEmpty()) painter.drawImage(layout.unitBox.topLeft(), layout.unitImage);
+        if (!layout.valueBox.isEmpty()) painter.drawImage(layout.valueBox.topLeft(), layout.valueImage);
+        if (!layout.bar.isEmpty()) painter.fillRect(layout.bar, kBarColour);
+        painter.restore();
+        return true;
+    }
     painter.setFont(RegularFont().Font());
     painter.setPen(Qt::black);
     const struct {

@@ -1,9 +1,12 @@
 // The thermometer drawn over every frame: the unit and the temperature on opaque boxes and a red bar whose
-// height follows the temperature from -40 to +40 degrees Celsius. Owned by CSceneStage; user-interface
-// thread (SetTemperature reads the unit setting).
+// height follows the temperature from -40 to +40 degrees Celsius. The texts come from the glyph atlas made at
+// build time with the regular font (glyph_atlas.h) while that font is unchanged and the atlas has their
+// characters, so that showing a reading loads no font; otherwise they are drawn with the font. Owned by
+// CSceneStage; user-interface thread (SetTemperature reads the unit setting).
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <string>
@@ -24,8 +27,16 @@ public:
     static inline const QColor kBoxColour{188, 195, 214};
     static inline const QColor kBarColour{193, 2, 26};
 
+    static constexpr int kFontCellHeight = 10;
+
     /// The regular font gets a cell height of 10 pixels.
     CThermometerOverlay();
+
+    /// Whether the texts may come from the glyph atlas (on by default); off, they are always drawn with the
+    /// font (to compare the two).
+    void SetUseGlyphAtlas(bool use);
+    /// Whether the current texts come from the atlas.
+    bool TextsFromAtlas() const { return CurrentLayout().fromAtlas; }
 
     /// Shows `valueText` (a weather record's temperature text, Windows-1252) in the unit CQuendrikDlg/
     /// bCelsius names now, and computes the bar for it.
@@ -58,6 +69,8 @@ private:
         int fontRevision = -1;
         QRect unitBox, valueBox, bar;
         int ascent = 0;
+        bool fromAtlas = false;
+        QImage unitImage, valueImage;  // the boxes with their texts, from the atlas
     };
     const Layout& CurrentLayout() const;
 
@@ -65,8 +78,9 @@ private:
     bool celsius_ = true;
     int temperature_ = -1;
     bool hasTemperature_ = false;
+    bool useAtlas_ = true;
     QString unitText_;
     std::string valueText_;
-    QString valueDisplay_;  // valueText_ as Unicode
+    QString valueDisplay_;   // valueText_ as Unicode
     mutable Layout layout_;  // measured on first use after a change
 };

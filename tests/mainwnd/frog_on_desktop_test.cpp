@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QStringList>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -139,6 +143,47 @@ TEST_F(FrogOnDesktop, HoveringOverTheFrogShowsThePopupBesideItAndLeavingHidesIt)
     EXPECT_EQ(frog.Popup()->geometry().topLeft(), QPoint(200 + 213 - 30, 150 + 333 - 91 - 75));
     XMovePointer(900, 900);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !frog.Popup()->isVisible(); }, 3000));
+}
+
+// The font files and fontconfig's caches that this process has mapped.
+QStringList MappedFontFiles() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("cannot read /proc/self/maps")};
+    QStringList found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString path = QString::fromUtf8(line.mid(line.indexOf('/')));
+        const bool font = path.endsWith(".ttf") || path.endsWith(".otf") || path.endsWith(".pfb") ||
+                          path.contains(QStringLiteral("/fontconfig/"));
+        if (line.contains('/') && font && !found.contains(path)) found.append(path);
+    }
+    return found;
+}
+
+// The thermometer's reading comes from its glyph atlas: a frog nobody hovered has loaded no font (the
+// fontconfig library is mapped with Qt, but neither its configuration caches nor a font file). The popup
+// loads them when it first shows.
+TEST_F(FrogOnDesktop, NoFontIsLoadedBeforeTheFirstHover) {
+    // A task-bar icon: setting it is the last of the start-up steps after the first paint.
+    QImage icon(16, 16, QImage::Format_RGB32);
+    icon.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && icon.save(&buffer, "PNG"));
+    platform::SetResourceForTesting(platform::ResourceKind::Icon, "128", png);
+    CCachedDataFile cache;
+    ASSERT_TRUE(cache.WriteText(OneCity(), 1));
+    CQuendrikDlg frog(nullptr, Options());
+    ASSERT_TRUE(frog.m_bHaveData);
+    ShowAndWait(frog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frog.Stage().Thermometer().HasTemperature(); }, 30000));
+    EXPECT_TRUE(frog.Stage().Thermometer().TextsFromAtlas());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frog.windowIcon().isNull(); }, 30000));
+    EXPECT_EQ(MappedFontFiles(), QStringList());
+
+    XMovePointer(200 + 90, 150 + 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frog.Popup()->isVisible(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !MappedFontFiles().isEmpty(); }, 30000));
+    XMovePointer(900, 900);
 }
 
 TEST_F(FrogOnDesktop, DraggingMovesTheFrogWithoutAWindowManagerAndThePositionSurvivesARestart) {

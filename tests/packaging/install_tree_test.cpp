@@ -18,8 +18,8 @@
 #include <set>
 #include <string>
 
-#include "settings/settings_catalogue.h"
 #include "build_config.h"
+#include "settings/settings_catalogue.h"
 #include "tests/support/xdg_sandbox.h"
 
 namespace {
@@ -95,8 +95,8 @@ TEST_F(InstallTree, HoldsExactlyTheFilesOfAnInstallationWithTheirModes) {
         (kPrefix + "/share/doc/plimbo/copyright").toStdString(),
         (kPrefix + "/share/doc/plimbo/changelog.gz").toStdString(),
         kSystemConfig.toStdString(),
-        // The sound module, where the installed program looks for it (bin/../lib/plimbo/modules).
-        (kPrefix + "/lib/plimbo/modules/plimbo-sound.so").toStdString(),
+        // The croak helper, where the installed program looks for it (bin/../lib/plimbo).
+        (kPrefix + "/lib/plimbo/plimbo-croak").toStdString(),
     };
     if (kHaveDataServer) {
         expected.insert((kPrefix + "/bin/plimbo-dataserver").toStdString());
@@ -120,7 +120,8 @@ TEST_F(InstallTree, HoldsExactlyTheFilesOfAnInstallationWithTheirModes) {
         const QString path = it.next();
         const QString installed = path.mid(stage_->path().size());
         staged.insert(installed.toStdString());
-        const bool program = installed.startsWith(kPrefix + "/bin/");
+        const bool program =
+            installed.startsWith(kPrefix + "/bin/") || installed == kPrefix + "/lib/plimbo/plimbo-croak";
         const auto mode = QFile::permissions(path);
         const auto expectedMode =
             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther |

@@ -16,4 +16,20 @@ TEST(Resources, PathsAndOverrides) {
     EXPECT_FALSE(platform::FindResource(platform::ResourceKind::Region, 99999).has_value());
 }
 
+// Giving the pages back never changes what the bytes read: the program's own are read from its file again,
+// and copies (a test's resources) are left alone.
+TEST(Resources, ReleasedPagesReadTheSameAfterwards) {
+    const QByteArray supplied(5 * 4096, 'x');
+    platform::SetResourceForTesting(platform::ResourceKind::Picture, "99998", supplied);
+    const auto copy = platform::FindResource(platform::ResourceKind::Picture, 99998);
+    ASSERT_TRUE(copy);
+    platform::ReleaseResourcePages(*copy);
+    EXPECT_EQ(*copy, supplied);
+    platform::ClearResourcesForTesting();
+
+    const QByteArray raw = QByteArray::fromRawData(supplied.constData(), supplied.size());
+    platform::ReleaseResourcePages(raw);  // not from FindResource
+    EXPECT_EQ(supplied, QByteArray(5 * 4096, 'x'));
+}
+
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
 
-#include <memory>
-
-#include "platform/modules.h"
 #include "platform/resources.h"
 #include "scene/scene.h"
 
@@ -39,52 +43,136 @@ QByteArray Wave() {
     return w;
 }
 
-class SoundPlayerTest : public testing::Test {
-protected:
-    void SetUp() override { platform::SetModuleFolderForTesting(PLIMBO_MODULE_BUILD_DIR); }
-    void TearDown() override {
-        platform::ClearResourcesForTesting();
-        platform::SetModuleFolderForTesting({});
+// Every message the process logs while it lives (the player must say nothing unless asked to).
+class MessageLog {
+public:
+    MessageLog() : previous_(qInstallMessageHandler(&Handle)) { Lines().clear(); }
+    ~MessageLog() { qInstallMessageHandler(previous_); }
+    static QStringList& Lines() {
+        static QStringList lines;
+        return lines;
     }
+
+private:
+    static void Handle(QtMsgType, const QMessageLogContext&, const QString& text) { Lines().append(text); }
+    QtMessageHandler previous_;
 };
 
-TEST_F(SoundPlayerTest, TheSoundModuleLivesBesideTheProgramAndMakesAnOutput) {
-    platform::SetModuleFolderForTesting({});
-    EXPECT_EQ(platform::ModuleFolder(), QCoreApplication::applicationDirPath() + "/../lib/plimbo/modules");
-    platform::SetModuleFolderForTesting(PLIMBO_MODULE_BUILD_DIR);
-    QString error;
-    const auto create = reinterpret_cast<platform::CreateWaveOutputFunction>(
-        platform::ModuleFunction(platform::kSoundModule, platform::kCreateWaveOutputSymbol, &error));
-    ASSERT_TRUE(create) << error.toStdString();
-    const std::unique_ptr<platform::WaveOutput> output(create());
-    ASSERT_TRUE(output);
-    output->HasDevice();
-
-    EXPECT_FALSE(platform::ModuleFunction(platform::kSoundModule, "no_such_function", &error));
-    EXPECT_FALSE(error.isEmpty());
+// Waits for the helper's end as the player's waiter saw it (a generous limit that only a failure reaches).
+bool WaitUntilQuiet(const platform::HelperSoundPlayer& player) {
+    QDeadlineTimer deadline(60000);
+    while (player.Playing() && !deadline.hasExpired()) QThread::msleep(5);
+    return !player.Playing();
 }
 
-TEST_F(SoundPlayerTest, WithoutTheModuleThePlayerIsSilent) {
-    platform::SetResourceForTesting(platform::ResourceKind::Sound, "306", Wave());
-    platform::SetModuleFolderForTesting(QStringLiteral("/nonexistent/lib/plimbo"));
-    platform::QtSoundPlayer player;
-    EXPECT_FALSE(player.PlaySound(306));
-    EXPECT_FALSE(player.PlaySound(306));
+class SoundPlayerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        platform::SetResourceForTesting(platform::ResourceKind::Sound, "306", Wave());
+    }
+    void TearDown() override {
+        platform::ClearResourcesForTesting();
+        platform::SetSoundHelperForTesting({});
+        QLoggingCategory::setFilterRules({});
+    }
+
+    // A stand-in helper: a script in a folder whose name a shell would split and expand.
+    QString FakeHelper(const QByteArray& body) {
+        const QString path = dir_.path() + QStringLiteral("/fake helper $(x);");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(SoundPlayerTest, TheHelperLivesInLibPlimboBesideTheProgram) {
+    EXPECT_EQ(platform::SoundHelperPath(),
+              QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/plimbo/plimbo-croak"));
+    EXPECT_TRUE(QFileInfo(QStringLiteral(PLIMBO_HELPER_BUILD_DIR "/plimbo-croak")).isExecutable());
 }
 
-// This machine has no sound device (the CI machines neither): the croak must pass without a trace.
-TEST_F(SoundPlayerTest, PlayingWithoutASoundDeviceIsHarmless) {
-    platform::SetResourceForTesting(platform::ResourceKind::Sound, "306", Wave());
+// Each play starts the helper with the sound's file as its one argument; a play while it runs starts none;
+// the helper is reaped when it ends.
+TEST_F(SoundPlayerTest, OneHelperAtATimeGetsTheSoundFileAndIsReaped) {
+    const QString args = dir_.path() + "/args";
+    const QString release = dir_.path() + "/release";
+    platform::SetSoundHelperForTesting(
+        FakeHelper("printf '%s\\n' \"$#\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" '" + args.toUtf8() +
+                   "'\nwhile [ ! -e '" + release.toUtf8() + "' ]; do sleep 0.02; done"));
+    platform::HelperSoundPlayer player;
+    ASSERT_TRUE(player.PlaySound(306));
+    const int pid = player.LastHelperId();
+    EXPECT_TRUE(player.Playing());
+    EXPECT_FALSE(player.PlaySound(306));  // the croak that plays goes on
+    EXPECT_EQ(player.LastHelperId(), pid);
+
+    QDeadlineTimer deadline(60000);
+    while (!QFileInfo::exists(args) && !deadline.hasExpired()) QThread::msleep(5);
+    QFile file(args);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "1");
+    EXPECT_TRUE(lines[1].endsWith("/sound-306.wav")) << lines[1].toStdString();
+    QFile sound(lines[1]);
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sound.readAll(), Wave());
+
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WaitUntilQuiet(player));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));  // no zombie
+    EXPECT_TRUE(player.PlaySound(306));                                    // the next croak
+    EXPECT_NE(player.LastHelperId(), pid);
+    ASSERT_TRUE(WaitUntilQuiet(player));
+}
+
+// No helper, one that cannot run, one whose audio library is missing (the loader's 127), no sound device:
+// silence, nothing logged by default, one line in the sound category when it is turned on.
+TEST_F(SoundPlayerTest, AMissingHelperOrDeviceIsSilent) {
+    struct Case {
+        const char* name;
+        QString helper;
+        bool starts;
+    };
+    QFile notExecutable(dir_.path() + "/plain");
+    ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
+    notExecutable.close();
+    const Case cases[] = {
+        {"missing", dir_.path() + "/nonexistent", false},
+        {"not executable", notExecutable.fileName(), false},
+        {"no audio library", FakeHelper("exit 127"), true},
+        {"no device", FakeHelper("exit 3"), true},
+    };
+    for (const bool logged : {false, true}) {
+        QLoggingCategory::setFilterRules(logged ? QStringLiteral("plimbo.sound.debug=true") : QString());
+        for (const Case& c : cases) {
+            MessageLog log;
+            platform::SetSoundHelperForTesting(c.helper);
+            platform::HelperSoundPlayer player;
+            EXPECT_EQ(player.PlaySound(306), c.starts) << c.name;
+            ASSERT_TRUE(WaitUntilQuiet(player)) << c.name;
+            EXPECT_EQ(MessageLog::Lines().size(), logged ? 1 : 0) << c.name << " " << logged;
+        }
+    }
+}
+
+// The real helper on this machine (a test machine has no sound device; one that has plays a short buzz).
+TEST_F(SoundPlayerTest, TheCroakHelperPlaysOrIsSilent) {
+    platform::SetSoundHelperForTesting(QStringLiteral(PLIMBO_HELPER_BUILD_DIR "/plimbo-croak"));
     platform::SetResourceForTesting(platform::ResourceKind::Sound, "307", "RIFF....not a wave");
-    platform::QtSoundPlayer player;
-    const auto create = reinterpret_cast<platform::CreateWaveOutputFunction>(
-        platform::ModuleFunction(platform::kSoundModule, platform::kCreateWaveOutputSymbol));
-    ASSERT_TRUE(create);
-    const bool device = std::unique_ptr<platform::WaveOutput>(create())->HasDevice();
-    EXPECT_EQ(player.PlaySound(306), device);
-    EXPECT_EQ(player.PlaySound(306), device);  // again while it may still play
+    MessageLog log;
+    platform::HelperSoundPlayer player;
+    EXPECT_TRUE(player.PlaySound(306));
     EXPECT_FALSE(player.PlaySound(307));
     EXPECT_FALSE(player.PlaySound(999));
+    ASSERT_TRUE(WaitUntilQuiet(player));
+    EXPECT_TRUE(MessageLog::Lines().isEmpty()) << MessageLog::Lines().join('\n').toStdString();
 
     CScene croak(26);
     croak.AddFrame(181, 108, 500, 54, 82, -1, -1, 306);

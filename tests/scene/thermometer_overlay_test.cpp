@@ -4,7 +4,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "settings/settings_catalogue.h"
 
@@ -51,6 +53,46 @@ TEST(Thermometer, NothingIsShownBeforeTheFirstTemperature) {
     EXPECT_TRUE(thermometer.DrawThermometer(painter));
     painter.end();
     EXPECT_EQ(image, before);
+}
+
+// The reading from the glyph atlas looks as the text drawn with the font: the same boxes, and at most a few
+// pixels of antialiasing apart. The canvas is drawn at one pixel a pixel at every screen scale (the window
+// scales it), so this holds at scale 2 as well.
+TEST(Thermometer, TheAtlasReadingMatchesTheTextDrawnWithTheFont) {
+    const char* texts[] = {"-12", "0", "37", "-40", "+3", "21.5", "100", "-7", "88", "-45", "19\xB0"};
+    for (const bool celsius : {true, false}) {
+        settings::WriteFlag(settings::kCelsius, celsius);
+        for (const char* text : texts) {
+            QImage drawn[2];
+            QRect extent[2];
+            for (const bool atlas : {true, false}) {
+                CThermometerOverlay thermometer;
+                thermometer.SetUseGlyphAtlas(atlas);
+                thermometer.SetTemperature(text);
+                EXPECT_EQ(thermometer.TextsFromAtlas(), atlas) << text;
+                QImage& image = drawn[atlas];
+                image = QImage(186, 333, QImage::Format_RGB32);
+                image.fill(QColor(40, 120, 60));
+                QPainter painter(&image);
+                thermometer.DrawThermometer(painter);
+                extent[atlas] = thermometer.Extent();
+            }
+            EXPECT_EQ(extent[true], extent[false]) << text;
+            int differing = 0;
+            int largest = 0;
+            for (int y = 0; y < drawn[0].height(); ++y) {
+                for (int x = 0; x < drawn[0].width(); ++x) {
+                    const QRgb a = drawn[0].pixel(x, y);
+                    const QRgb b = drawn[1].pixel(x, y);
+                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b))});
+                    largest = std::max(largest, d);
+                    differing += d > 8;
+                }
+            }
+            EXPECT_LE(differing, 3) << text << (celsius ? " C" : " F") << ", largest difference " << largest;
+        }
+    }
 }
 
 TEST(Thermometer, ReadsTheTextAsAtoiDoes) {
