@@ -434,10 +434,10 @@ struct DataServer::State {
         std::thread([this, connection, answer, work = std::move(work)] {
             answer->reply = work();
             MHD_resume_connection(connection);
-            {
-                const std::lock_guard<std::mutex> lock(placeMutex);
-                --placeCallsRunning;
-            }
+            // Told under the lock: once it is released, Shutdown may go on and this thread touches nothing
+            // of the server any more.
+            const std::lock_guard<std::mutex> lock(placeMutex);
+            --placeCallsRunning;
             placeCallsChanged.notify_all();
         }).detach();
         return -1;
