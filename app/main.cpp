@@ -18,7 +18,8 @@ int main(int argc, char* argv[]) {
         const std::string_view argument(argv[i]);
         platformChosen = platformChosen || argument == "-platform" || argument == "--platform";
     }
-    if (!platformChosen && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (!platformChosen && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     // Core pointer events with motion hints cost the frog far less than XInput2's stream of moves.

@@ -11,13 +11,17 @@ namespace {
 CQuendrikApp* g_app = nullptr;
 }
 
-CQuendrikApp::CQuendrikApp(MainWindowFactory factory) : factory_(std::move(factory)) { g_app = this; }
+CQuendrikApp::CQuendrikApp(MainWindowFactory factory) : factory_(std::move(factory)) {
+    g_app = this;
+}
 
 CQuendrikApp::~CQuendrikApp() {
     if (g_app == this) g_app = nullptr;
 }
 
-CQuendrikApp* CQuendrikApp::Instance() { return g_app; }
+CQuendrikApp* CQuendrikApp::Instance() {
+    return g_app;
+}
 
 bool CQuendrikApp::InitInstance() {
     platform::Settings().SetRegistryKey(QStringLiteral("Norvant"));

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view SkipBlanks(std::string_view text) {
     size_t i = 0;
@@ -19,7 +21,8 @@ std::string_view SkipBlanks(std::string_view text) {
     return text.substr(i);
 }
 
-// Lower case of every Windows-1252 letter, so that case-insensitive texts compare the way the code page reads.
+// Lower case of every Windows-1252 letter, so that case-insensitive texts compare the way the code page
+// reads.
 constexpr std::array<unsigned char, 256> MakeFoldTable() {
     std::array<unsigned char, 256> table{};
     for (int b = 0; b < 256; ++b) table[b] = static_cast<unsigned char>(b);
@@ -56,7 +59,9 @@ int Order(const T& a, const T& b) {
     return b < a ? 1 : 0;
 }
 
-int CompareValidity(bool a, bool b) { return Order(int{a}, int{b}); }
+int CompareValidity(bool a, bool b) {
+    return Order(int{a}, int{b});
+}
 
 }  // namespace
 
@@ -96,7 +101,8 @@ double LeadingFloat(std::string_view text) {
         // from_chars leaves the value alone then; atof gives infinity or zero.
         const auto digits = text.find_first_of("123456789");
         const auto exponent = text.find_first_of("eE");
-        const bool tiny = exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
+        const bool tiny =
+            exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
         value = (digits == std::string_view::npos || tiny) ? 0.0 : HUGE_VAL;
     }
     return negative ? -value : value;
@@ -116,7 +122,9 @@ QStringList FormatsOf(const QString& shortForm, const QString& longForm) {
     return formats;
 }
 
-QDateTime Utc(const QDate& date, const QTime& time) { return QDateTime(date, time, Qt::UTC); }
+QDateTime Utc(const QDate& date, const QTime& time) {
+    return QDateTime(date, time, Qt::UTC);
+}
 
 }  // namespace
 
@@ -129,11 +137,13 @@ QDateTime ParseColumnDateTime(std::string_view text) {
         const QDateTime dateTime = locale.toDateTime(s, format);
         if (dateTime.isValid()) return Utc(dateTime.date(), dateTime.time());
     }
-    for (const QString& format : FormatsOf(locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat))) {
+    for (const QString& format :
+         FormatsOf(locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat))) {
         const QDate date = locale.toDate(s, format);
         if (date.isValid()) return Utc(date, QTime(0, 0));
     }
-    for (const QString& format : {locale.timeFormat(QLocale::ShortFormat), locale.timeFormat(QLocale::LongFormat)}) {
+    for (const QString& format :
+         {locale.timeFormat(QLocale::ShortFormat), locale.timeFormat(QLocale::LongFormat)}) {
         const QTime time = locale.toTime(s, format);
         // A time alone stands on the day the native date/time type counts from.
         if (time.isValid()) return Utc(QDate(1899, 12, 30), time);
@@ -199,6 +209,8 @@ int CompareColumnSortKeys(unsigned char type, const ColumnSortKey& a, const Colu
     }
 }
 
-int CompareColumnTexts(unsigned char type, std::string_view a, std::string_view b, const QDateTime& reference) {
-    return CompareColumnSortKeys(type, MakeColumnSortKey(type, a, reference), MakeColumnSortKey(type, b, reference));
+int CompareColumnTexts(unsigned char type, std::string_view a, std::string_view b,
+                       const QDateTime& reference) {
+    return CompareColumnSortKeys(type, MakeColumnSortKey(type, a, reference),
+                                 MakeColumnSortKey(type, b, reference));
 }

@@ -35,7 +35,8 @@ ColumnSortKey MakeColumnSortKey(unsigned char type, std::string_view text, const
 int CompareColumnSortKeys(unsigned char type, const ColumnSortKey& a, const ColumnSortKey& b);
 
 /// CompareColumnSortKeys of the two texts' keys.
-int CompareColumnTexts(unsigned char type, std::string_view a, std::string_view b, const QDateTime& reference = {});
+int CompareColumnTexts(unsigned char type, std::string_view a, std::string_view b,
+                       const QDateTime& reference = {});
 
 /// The leading integer of `text` as atol reads it (white space skipped, optional sign, decimal digits; 0
 /// without digits), clamped to the range of long long instead of overflowing.

@@ -25,9 +25,11 @@ QVariant CListRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CListRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size())) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size()))
+        return {};
     if (role == Qt::DisplayRole) return columns_[section].title;
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(columns_[section].alignment | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(columns_[section].alignment | Qt::AlignVCenter);
     return {};
 }
 
@@ -36,7 +38,8 @@ int CListRowsModel::InsertColumn(int column, const QString& title, Qt::Alignment
     beginInsertColumns({}, column, column);
     columns_.insert(columns_.begin() + column, Column{title, alignment});
     for (Row& row : rows_) {
-        if (static_cast<int>(row.cells.size()) > column) row.cells.insert(row.cells.begin() + column, std::string());
+        if (static_cast<int>(row.cells.size()) > column)
+            row.cells.insert(row.cells.begin() + column, std::string());
     }
     endInsertColumns();
     return column;
@@ -79,7 +82,9 @@ bool CListRowsModel::SetItemData(int row, int data) {
     return true;
 }
 
-int CListRowsModel::ItemData(int row) const { return HasRow(row) ? rows_[row].itemData : 0; }
+int CListRowsModel::ItemData(int row) const {
+    return HasRow(row) ? rows_[row].itemData : 0;
+}
 
 void CListRowsModel::RemoveAllRows() {
     beginResetModel();

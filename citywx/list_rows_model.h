@@ -18,7 +18,8 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
-    /// The display role gives the cell text as Unicode (for accessibility and tooltips; the list draws itself).
+    /// The display role gives the cell text as Unicode (for accessibility and tooltips; the list draws
+    /// itself).
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 

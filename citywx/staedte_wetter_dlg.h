@@ -103,5 +103,5 @@ private:
     CPlaceFinder* finder_ = nullptr;
     QString finderLanguage_;
     bool placeAdded_ = false;
-    QLabel* dateText_;                 // 1027
+    QLabel* dateText_;  // 1027
 };

@@ -11,9 +11,9 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -279,7 +279,8 @@ struct DataServer::State {
     // announced); returns its status, 0 when none could be queued, -1 when the request is not refused.
     int Refuse(MHD_Connection* connection, std::string_view method, std::string_view url) {
         const bool placeChange = (method == "POST" || method == "DELETE") && IsPlacePath(url);
-        if (method != "GET" && method != "HEAD" && !placeChange) return Queue(connection, 405, methodNotAllowed.get());
+        if (method != "GET" && method != "HEAD" && !placeChange)
+            return Queue(connection, 405, methodNotAllowed.get());
         const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
         const bool body = (length && std::string_view(length) != "0") ||
                           MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Transfer-Encoding");
@@ -387,14 +388,17 @@ struct DataServer::State {
                        void** requestContext) {
         const bool authorized = [&] {
             if (!config.account) return false;
-            const char* authorization = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Authorization");
+            const char* authorization =
+                MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Authorization");
             return AuthorizationMatches(authorization ? authorization : "", *config.account);
         }();
         if (config.account && !authorized) return Queue(connection, 401, needsAccount.get());
         const std::string_view rest = url.substr(config.basePath.size());
         const bool change = method == "POST" || method == "DELETE";
         if (change && !authorized && !FromThisMachine(connection)) {
-            return QueueJson(connection, 403, R"({"error":"places are changed only from this machine or with the server's account"})");
+            return QueueJson(
+                connection, 403,
+                R"({"error":"places are changed only from this machine or with the server's account"})");
         }
         std::string client = "?";
         if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
@@ -410,7 +414,8 @@ struct DataServer::State {
         } else if (rest == "places" && method == "POST") {
             std::map<std::string, std::string> form;
             for (const char* name : {"id", "name", "country", "latitude", "longitude"}) {
-                if (const char* value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name)) {
+                if (const char* value =
+                        MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name)) {
                     form.emplace(name, value);
                 }
             }
@@ -423,7 +428,8 @@ struct DataServer::State {
         {
             const std::lock_guard<std::mutex> lock(placeMutex);
             if (placesStopping || placeCallsRunning >= kPlaceCallsAtOnce) {
-                return QueueJson(connection, 503, R"({"error":"the server is busy with other place requests"})");
+                return QueueJson(connection, 503,
+                                 R"({"error":"the server is busy with other place requests"})");
             }
             ++placeCallsRunning;
         }
@@ -599,13 +605,13 @@ struct DataServer::State {
         if (kServerThreads <= 1) pool[0] = pool[1];
         const int fd = socket.Release();  // the library closes it when it stops, also when it fails to start
         daemon = MHD_start_daemon(
-            MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME, 0, &State::Admit, this, &State::Access, this,
-            MHD_OPTION_EXTERNAL_LOGGER, &State::LibraryLog, this, MHD_OPTION_LISTEN_SOCKET,
-            static_cast<MHD_socket>(fd), MHD_OPTION_ARRAY, pool, MHD_OPTION_CONNECTION_LIMIT, backstop,
-            MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddressBackstop, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-            static_cast<size_t>(kConnectionMemoryBytes), MHD_OPTION_CONNECTION_TIMEOUT, idle,
-            MHD_OPTION_NOTIFY_COMPLETED, &State::RequestCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
-            &State::ConnectionChanged, this, MHD_OPTION_END);
+            MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME, 0, &State::Admit,
+            this, &State::Access, this, MHD_OPTION_EXTERNAL_LOGGER, &State::LibraryLog, this,
+            MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd), MHD_OPTION_ARRAY, pool,
+            MHD_OPTION_CONNECTION_LIMIT, backstop, MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddressBackstop,
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(kConnectionMemoryBytes),
+            MHD_OPTION_CONNECTION_TIMEOUT, idle, MHD_OPTION_NOTIFY_COMPLETED, &State::RequestCompleted, this,
+            MHD_OPTION_NOTIFY_CONNECTION, &State::ConnectionChanged, this, MHD_OPTION_END);
         if (!daemon) {
             error = "cannot start serving on " + host + ":" + std::to_string(port);
             return false;

@@ -71,8 +71,8 @@ void LiveRefresher::ChangeCities(std::shared_ptr<const CityList> cities, int add
         const RefreshResult result =
             FetchReadings(std::span<const City>(&*city, 1), config_.source, &stopping_, nullptr);
         if (!result.ok) {
-            log("the weather of the added city " + std::to_string(addedId) + " could not be fetched: " +
-                result.error + "; it comes with the next refresh");
+            log("the weather of the added city " + std::to_string(addedId) +
+                " could not be fetched: " + result.error + "; it comes with the next refresh");
             return;
         }
         lastReadings_[addedId] = result.readings.front();

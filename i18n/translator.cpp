@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "settings/settings_catalogue.h"
 #include "platform/system_language.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 

@@ -16,8 +16,12 @@
 namespace {
 
 // The template's dialog units in pixels for its font ("MS Sans Serif" 8: 6 x 13 base units).
-constexpr int DluX(int x) { return x * 3 / 2; }
-constexpr int DluY(int y) { return y * 13 / 8; }
+constexpr int DluX(int x) {
+    return x * 3 / 2;
+}
+constexpr int DluY(int y) {
+    return y * 13 / 8;
+}
 
 // A resource that is missing or unreadable is not shown.
 QPixmap LoadPixmap(platform::ResourceKind kind, int id) {

@@ -8,12 +8,20 @@
 
 #include "links/hyper_link_thread.h"
 
-QColor CHyperLink::LinkColour() { return QColor(0, 0, 255); }
-QColor CHyperLink::ActiveColour() { return QColor(0, 128, 128); }
+QColor CHyperLink::LinkColour() {
+    return QColor(0, 0, 255);
+}
+QColor CHyperLink::ActiveColour() {
+    return QColor(0, 128, 128);
+}
 
-CHyperLink::CHyperLink(QWidget* parent) : QLabel(parent) { Init(); }
+CHyperLink::CHyperLink(QWidget* parent) : QLabel(parent) {
+    Init();
+}
 
-CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, parent) { Init(); }
+CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    Init();
+}
 
 CHyperLink::~CHyperLink() = default;
 
@@ -24,7 +32,9 @@ void CHyperLink::Init() {
     ApplyColour();
 }
 
-QCursor CHyperLink::GetHandCursor() { return QCursor(Qt::PointingHandCursor); }
+QCursor CHyperLink::GetHandCursor() {
+    return QCursor(Qt::PointingHandCursor);
+}
 
 void CHyperLink::ApplyColour() {
     QPalette colours = palette();
@@ -50,7 +60,9 @@ void CHyperLink::SetPicture(const QPixmap& picture) {
     update();
 }
 
-void CHyperLink::GotoURL() { CHyperLinkThread::Begin(m_strURL); }
+void CHyperLink::GotoURL() {
+    CHyperLinkThread::Begin(m_strURL);
+}
 
 void CHyperLink::PreSubclassWindow() {
     if (m_bBound) return;
@@ -111,7 +123,9 @@ QSize CHyperLink::sizeHint() const {
     return (m_picture.isNull() ? QSize(0, 0) : m_picture.deviceIndependentSize().toSize()) + frame;
 }
 
-QSize CHyperLink::minimumSizeHint() const { return m_bPicture ? sizeHint() : QLabel::minimumSizeHint(); }
+QSize CHyperLink::minimumSizeHint() const {
+    return m_bPicture ? sizeHint() : QLabel::minimumSizeHint();
+}
 
 void CHyperLink::showEvent(QShowEvent* event) {
     if (!m_bBound) PreSubclassWindow();

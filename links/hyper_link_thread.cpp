@@ -14,8 +14,8 @@ namespace {
 
 std::mutex g_mutex;
 std::condition_variable g_threadEnded;
-int g_running = 0;                     // guarded by g_mutex
-CHyperLinkThread::Opener g_opener;     // guarded by g_mutex
+int g_running = 0;                  // guarded by g_mutex
+CHyperLinkThread::Opener g_opener;  // guarded by g_mutex
 
 CHyperLinkThread::Opener CurrentOpener() {
     std::lock_guard lock(g_mutex);
@@ -84,7 +84,8 @@ int CHyperLinkThread::OpenLink() {
         application,
         [text] {
             QApplication::beep();
-            platform::ShowMessage(nullptr, text, {}, platform::MessageButtons::Ok, platform::MessageIcon::Exclamation);
+            platform::ShowMessage(nullptr, text, {}, platform::MessageButtons::Ok,
+                                  platform::MessageIcon::Exclamation);
         },
         Qt::QueuedConnection);
     return 0;

@@ -27,7 +27,9 @@ bool CBitmapButton::AutoLoad(const QString& stem) {
     return true;
 }
 
-QSize CBitmapButton::sizeHint() const { return up_.isNull() ? QSize(18, 20) : up_.size(); }
+QSize CBitmapButton::sizeHint() const {
+    return up_.isNull() ? QSize(18, 20) : up_.size();
+}
 
 void CBitmapButton::paintEvent(QPaintEvent*) {
     const QPixmap& picture = isDown() && !down_.isNull() ? down_ : up_;

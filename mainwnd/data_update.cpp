@@ -53,7 +53,9 @@ std::string CDataUpdate::DataFolderAddress() {
     return base;
 }
 
-std::string CDataUpdate::DataFileAddress(int language) { return DataFolderAddress() + CTranslator::DataFileName(language); }
+std::string CDataUpdate::DataFileAddress(int language) {
+    return DataFolderAddress() + CTranslator::DataFileName(language);
+}
 
 bool CDataUpdate::StartDownload(bool quiet) {
     if (m_bTransferRunning) return false;

@@ -13,27 +13,27 @@
 #include <QWindow>
 #include <cstdint>
 
-#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "citywx/place_finder.h"
 #include "citywx/staedte_wetter_dlg.h"
 #include "i18n/qt_translations.h"
 #include "i18n/translator.h"
-#include "options/optionen_prop_sheet.h"
-#include "platform/http_client.h"
-#include "platform/message_box.h"
 #include "links/about_box.h"
 #include "links/hyper_link.h"
 #include "mainwnd/bitmap_button.h"
 #include "mainwnd/window_position.h"
 #include "mainwnd/window_shape.h"
+#include "options/optionen_prop_sheet.h"
+#include "platform/http_client.h"
+#include "platform/message_box.h"
 #include "platform/picture.h"
 #include "platform/resources.h"
 #include "platform/window_geometry.h"
-#include "scene/scene_table.h"
-#include "transfer/transfer_settings.h"
-#include "scene/scene_table_data.h"
 #include "popup/data_popup.h"
+#include "scene/scene_table.h"
+#include "scene/scene_table_data.h"
+#include "settings/settings_catalogue.h"
+#include "transfer/transfer_settings.h"
 
 namespace {
 
@@ -46,7 +46,9 @@ QString DataFileLanguageColumn(int language) {
 }
 
 // Template positions in dialog units of "MS Sans Serif" 8: 1.5 pixels across, 1.625 down.
-QPoint FromDialogUnits(int x, int y) { return QPoint(x * 3 / 2, y * 13 / 8); }
+QPoint FromDialogUnits(int x, int y) {
+    return QPoint(x * 3 / 2, y * 13 / 8);
+}
 
 // The picture buttons' tips come up almost at once (after 10 ms), not after the style's usual delay.
 class QuickTipStyle final : public QProxyStyle {
@@ -74,14 +76,14 @@ CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
       canvas_(CSceneStage::MakeCanvas()),
       m_update(this, {options.updateDelayMs, options.freshnessCheckPeriod, options.transferTimings,
                       options.httpClient}) {
-    schedule_ = std::make_unique<CAnimationSchedule>(
-        stage_, canvas_,
-        CAnimationSchedule::Hooks{
-            [this](int regionId) { ApplyWindowRegion(this, regionId); },
-            [this](const QRect& changed) { ShowCanvasPart(changed); },
-            [this] { return isMinimized(); },
-        },
-        options_.animation, this);
+    schedule_ =
+        std::make_unique<CAnimationSchedule>(stage_, canvas_,
+                                             CAnimationSchedule::Hooks{
+                                                 [this](int regionId) { ApplyWindowRegion(this, regionId); },
+                                                 [this](const QRect& changed) { ShowCanvasPart(changed); },
+                                                 [this] { return isMinimized(); },
+                                             },
+                                             options_.animation, this);
     connect(&m_update, &CDataUpdate::UpdateDue, this, &CQuendrikDlg::OnUpdateTimer);
     connect(&m_update, &CDataUpdate::DownloadStarted, this, &CQuendrikDlg::OnDownloadStarted);
     connect(&m_update, &CDataUpdate::DownloadEnded, this, &CQuendrikDlg::OnDownloadEnded);
@@ -99,7 +101,9 @@ CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
     InitDialog();
 }
 
-CQuendrikDlg::~CQuendrikDlg() { StopTransfer(); }
+CQuendrikDlg::~CQuendrikDlg() {
+    StopTransfer();
+}
 
 void CQuendrikDlg::CreateControls() {
     setObjectName(QStringLiteral("102"));
@@ -143,8 +147,8 @@ void CQuendrikDlg::CreateControls() {
     status->setObjectName(QStringLiteral("1002"));
     status->move(FromDialogUnits(4, 234));
     status->setText(QString());
-    for (QWidget* hidden : {static_cast<QWidget*>(getData), static_cast<QWidget*>(webLink),
-                            static_cast<QWidget*>(status)}) {
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(getData), static_cast<QWidget*>(webLink), static_cast<QWidget*>(status)}) {
         hidden->hide();
     }
 }
@@ -166,7 +170,8 @@ void CQuendrikDlg::SetToolTips() {
     if (!tipStyle_) {
         tipStyle_ = new QuickTipStyle;
         tipStyle_->setParent(this);
-        for (CBitmapButton* button : {m_cityButton, m_optionsButton, m_exitButton}) button->setStyle(tipStyle_);
+        for (CBitmapButton* button : {m_cityButton, m_optionsButton, m_exitButton})
+            button->setStyle(tipStyle_);
     }
     const CTranslator& t = Translator();
     m_cityButton->setToolTip(t.Translate(QStringLiteral("Städtewetter")));
@@ -249,10 +254,14 @@ void CQuendrikDlg::OnShowCity(int cityId) {
 
 CBitmapButton* CQuendrikDlg::Button(int command) const {
     switch (command) {
-        case kCmdCityWeather: return m_cityButton;
-        case kCmdOptions: return m_optionsButton;
-        case kCmdCancel: return m_exitButton;
-        default: return nullptr;
+        case kCmdCityWeather:
+            return m_cityButton;
+        case kCmdOptions:
+            return m_optionsButton;
+        case kCmdCancel:
+            return m_exitButton;
+        default:
+            return nullptr;
     }
 }
 
@@ -319,7 +328,8 @@ void CQuendrikDlg::FinishStart() {
 
 void CQuendrikDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && m_bFirstFrameDrawn && !isMinimized()) schedule_->Render(true);
+    if (event->type() == QEvent::WindowStateChange && m_bFirstFrameDrawn && !isMinimized())
+        schedule_->Render(true);
 }
 
 // --- mouse and keyboard ---
@@ -414,10 +424,15 @@ void CQuendrikDlg::moveEvent(QMoveEvent* event) {
 
 void CQuendrikDlg::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Escape: OnCommand(kCmdCancel); return;
+        case Qt::Key_Escape:
+            OnCommand(kCmdCancel);
+            return;
         case Qt::Key_Return:
-        case Qt::Key_Enter: OnCommand(kCmdOk); return;
-        default: QDialog::keyPressEvent(event);
+        case Qt::Key_Enter:
+            OnCommand(kCmdOk);
+            return;
+        default:
+            QDialog::keyPressEvent(event);
     }
 }
 
@@ -447,21 +462,42 @@ std::unique_ptr<QMenu> CQuendrikDlg::CreateContextMenu() {
 
 void CQuendrikDlg::OnCommand(int command) {
     switch (command) {
-        case kCmdOk: Close(QDialog::Accepted); break;
+        case kCmdOk:
+            Close(QDialog::Accepted);
+            break;
         case kCmdCancel:
-        case kCmdAppExit: Close(QDialog::Rejected); break;
-        case kCmdGetNewData: StartDownload(); break;
-        case kCmdCityWeather: OnCityWeather(); break;
-        case kCmdOptions: OnOptions(); break;
-        case kCmdTopMost: OnTopMost(); break;
-        case kCmdWebSite: WebLink().GotoURL(); break;
-        case kCmdAbout: OnAbout(); break;
-        default: break;
+        case kCmdAppExit:
+            Close(QDialog::Rejected);
+            break;
+        case kCmdGetNewData:
+            StartDownload();
+            break;
+        case kCmdCityWeather:
+            OnCityWeather();
+            break;
+        case kCmdOptions:
+            OnOptions();
+            break;
+        case kCmdTopMost:
+            OnTopMost();
+            break;
+        case kCmdWebSite:
+            WebLink().GotoURL();
+            break;
+        case kCmdAbout:
+            OnAbout();
+            break;
+        default:
+            break;
     }
 }
 
-void CQuendrikDlg::accept() { Close(QDialog::Accepted); }
-void CQuendrikDlg::reject() { Close(QDialog::Rejected); }
+void CQuendrikDlg::accept() {
+    Close(QDialog::Accepted);
+}
+void CQuendrikDlg::reject() {
+    Close(QDialog::Rejected);
+}
 
 int CQuendrikDlg::DoModal() {
     const int result = exec();
@@ -613,9 +649,10 @@ void CQuendrikDlg::OnOptions() {
 bool CQuendrikDlg::AskForNewData() {
     if (closing_) return false;  // the run ends: no new question
     const CTranslator& t = Translator();
-    return platform::ShowMessage(this,
-                                 t.Translate(QStringLiteral("Es sind keine aktuellen Wetterdaten vorhanden.\n\n"
-                                                            "Soll Plimbo neue Wetterdaten aus dem Internet holen?")),
-                                 t.Translate(QStringLiteral("Frage")), platform::MessageButtons::YesNo,
-                                 platform::MessageIcon::Question) == platform::MessageAnswer::Yes;
+    return platform::ShowMessage(
+               this,
+               t.Translate(QStringLiteral("Es sind keine aktuellen Wetterdaten vorhanden.\n\n"
+                                          "Soll Plimbo neue Wetterdaten aus dem Internet holen?")),
+               t.Translate(QStringLiteral("Frage")), platform::MessageButtons::YesNo,
+               platform::MessageIcon::Question) == platform::MessageAnswer::Yes;
 }

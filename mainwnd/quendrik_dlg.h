@@ -191,7 +191,7 @@ private:
     CBitmapButton* m_cityButton = nullptr;
     CBitmapButton* m_optionsButton = nullptr;
     CBitmapButton* m_exitButton = nullptr;
-    QStyle* tipStyle_ = nullptr;  // a child of the window; the picture buttons' style
+    QStyle* tipStyle_ = nullptr;                        // a child of the window; the picture buttons' style
     platform::PointerMotion* pointerMotion_ = nullptr;  // a child of the window: its motion hints
     bool m_bShownOnce = false;
     bool m_bFirstFrameDrawn = false;

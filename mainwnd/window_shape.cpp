@@ -51,4 +51,6 @@ bool IsOnFrog(const QWidget* window, QPoint point) {
     return mask.boundingRect().contains(point) && mask.contains(point);
 }
 
-bool IsOnLinkArea(QPoint point) { return kLinkArea.contains(point); }
+bool IsOnLinkArea(QPoint point) {
+    return kLinkArea.contains(point);
+}

@@ -4,13 +4,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "settings/settings_catalogue.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 
-QString ReadQString(const settings::TextKey& key) { return QString::fromStdString(settings::ReadText(key)); }
+QString ReadQString(const settings::TextKey& key) {
+    return QString::fromStdString(settings::ReadText(key));
+}
 
 void WriteQString(const settings::TextKey& key, const QString& value) {
     settings::WriteText(key, value.toStdString());
@@ -123,7 +125,8 @@ std::optional<int> CInternetPorxyPropPage::ParsePort(const QString& text, QStrin
     const qlonglong value = trimmed.toLongLong(&fits);  // too many digits for any integer: out of range
     if (!fits || value < kMinPort || value > kMaxPort) {
         if (message) {
-            *message = QStringLiteral("Please enter an integer between %1 and %2.").arg(kMinPort).arg(kMaxPort);
+            *message =
+                QStringLiteral("Please enter an integer between %1 and %2.").arg(kMinPort).arg(kMaxPort);
         }
         return std::nullopt;
     }
@@ -146,7 +149,8 @@ bool CInternetPorxyPropPage::UpdateData(bool saveAndValidate) {
     QString message;
     const std::optional<int> port = ParsePort(m_port->text(), &message);
     if (!port) {
-        platform::ShowMessage(this, message, {}, platform::MessageButtons::Ok, platform::MessageIcon::Exclamation);
+        platform::ShowMessage(this, message, {}, platform::MessageButtons::Ok,
+                              platform::MessageIcon::Exclamation);
         m_port->setFocus(Qt::OtherFocusReason);
         m_port->selectAll();
         return false;
@@ -172,7 +176,9 @@ void CInternetPorxyPropPage::OnPasswordClicked() {
     UpdateData(false);
 }
 
-bool CInternetPorxyPropPage::OnKillActive() { return UpdateData(true); }
+bool CInternetPorxyPropPage::OnKillActive() {
+    return UpdateData(true);
+}
 
 bool CInternetPorxyPropPage::OnApply() {
     if (!UpdateData(true)) return false;

@@ -4,8 +4,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "settings/settings_catalogue.h"
 #include "i18n/translator.h"
+#include "settings/settings_catalogue.h"
 
 const std::array<CLanguagePropPage::LanguageButton, 10>& CLanguagePropPage::Buttons() {
     static const std::array<LanguageButton, 10> buttons{{

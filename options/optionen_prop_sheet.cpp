@@ -26,7 +26,8 @@ COptionenPropSheet::COptionenPropSheet(CAutoStart& autoStart, QWidget* parent) :
     m_tabs->setCurrentIndex(0);
     connect(m_tabs, &QTabWidget::currentChanged, this, &COptionenPropSheet::OnTabChanged);
 
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    m_buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     OkButton()->setObjectName(QStringLiteral("1"));
     CancelButton()->setObjectName(QStringLiteral("2"));
     CancelButton()->setText(QStringLiteral("Abbrechen"));
@@ -44,9 +45,15 @@ COptionenPropSheet::COptionenPropSheet(CAutoStart& autoStart, QWidget* parent) :
 
 COptionenPropSheet::~COptionenPropSheet() = default;
 
-QPushButton* COptionenPropSheet::OkButton() const { return m_buttons->button(QDialogButtonBox::Ok); }
-QPushButton* COptionenPropSheet::CancelButton() const { return m_buttons->button(QDialogButtonBox::Cancel); }
-QPushButton* COptionenPropSheet::ApplyButton() const { return m_buttons->button(QDialogButtonBox::Apply); }
+QPushButton* COptionenPropSheet::OkButton() const {
+    return m_buttons->button(QDialogButtonBox::Ok);
+}
+QPushButton* COptionenPropSheet::CancelButton() const {
+    return m_buttons->button(QDialogButtonBox::Cancel);
+}
+QPushButton* COptionenPropSheet::ApplyButton() const {
+    return m_buttons->button(QDialogButtonBox::Apply);
+}
 
 void COptionenPropSheet::setVisible(bool visible) {
     if (visible) OnInitDialog();
@@ -57,7 +64,8 @@ void COptionenPropSheet::OnInitDialog() {
     if (m_bInitialised) return;
     m_bInitialised = true;
     TranslateWindow(this);  // the pages translate themselves
-    for (int i = 0; i < m_tabs->count(); ++i) m_tabs->setTabText(i, Translator().Translate(m_pages[i]->TitleKey()));
+    for (int i = 0; i < m_tabs->count(); ++i)
+        m_tabs->setTabText(i, Translator().Translate(m_pages[i]->TitleKey()));
     m_nCurrentPage = m_tabs->currentIndex();
     m_pages[m_nCurrentPage]->EnsureInitialised();
 }

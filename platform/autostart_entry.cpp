@@ -14,7 +14,8 @@ namespace {
 QString QuoteExecArgument(const QString& arg) {
     QString quoted = QStringLiteral("\"");
     for (const QChar c : arg) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\')) {
             quoted += QLatin1Char('\\');
         }
         quoted += c;
@@ -31,7 +32,8 @@ QString QuoteExecArgument(const QString& arg) {
 QString ExecValue(const QString& path) {
     QStringList args{path};
     if (path.contains(QLatin1Char('%'))) {
-        args = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exec \"$0\""), path};
+        args =
+            QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exec \"$0\""), path};
     }
     QStringList quoted;
     for (const QString& arg : args) quoted << QuoteExecArgument(arg);
@@ -40,11 +42,20 @@ QString ExecValue(const QString& path) {
     QString value;
     for (const QChar c : exec) {
         switch (c.unicode()) {
-            case '\\': value += QStringLiteral("\\\\"); break;
-            case '\n': value += QStringLiteral("\\n"); break;
-            case '\t': value += QStringLiteral("\\t"); break;
-            case '\r': value += QStringLiteral("\\r"); break;
-            default: value += c;
+            case '\\':
+                value += QStringLiteral("\\\\");
+                break;
+            case '\n':
+                value += QStringLiteral("\\n");
+                break;
+            case '\t':
+                value += QStringLiteral("\\t");
+                break;
+            case '\r':
+                value += QStringLiteral("\\r");
+                break;
+            default:
+                value += c;
         }
     }
     return value;
@@ -76,8 +87,12 @@ bool WriteAutostartEntry(const QString& name, const QString& executablePath) {
     return file.commit();
 }
 
-bool DeleteAutostartEntry(const QString& name) { return QFile::remove(AutostartEntryPath(name)); }
+bool DeleteAutostartEntry(const QString& name) {
+    return QFile::remove(AutostartEntryPath(name));
+}
 
-bool AutostartEntryExists(const QString& name) { return QFileInfo::exists(AutostartEntryPath(name)); }
+bool AutostartEntryExists(const QString& name) {
+    return QFileInfo::exists(AutostartEntryPath(name));
+}
 
 }  // namespace platform

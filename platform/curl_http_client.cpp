@@ -22,7 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Sessions are opened only when the library could be, so everything reached from one may use it.
-const CurlLibrary& Lib() { return *Curl(); }
+const CurlLibrary& Lib() {
+    return *Curl();
+}
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { Lib().easyCleanup(handle); }
@@ -77,7 +79,8 @@ struct SessionState {
     std::string FirstHop(const std::string& server) const {
         if (config.accessType != kAccessProxy || config.proxyName.empty()) return server;
         std::string_view proxy = config.proxyName;
-        if (const size_t scheme = proxy.find("://"); scheme != std::string_view::npos) proxy.remove_prefix(scheme + 3);
+        if (const size_t scheme = proxy.find("://"); scheme != std::string_view::npos)
+            proxy.remove_prefix(scheme + 3);
         return std::string(proxy.substr(0, proxy.rfind(':')));
     }
 };
@@ -145,7 +148,8 @@ curl_socket_t OpenSocket(void* userdata, curlsocktype purpose, curl_sockaddr* ad
         if (purpose == CURLSOCKTYPE_IPCXN) {
             char text[INET6_ADDRSTRLEN] = "";
             if (address->family == AF_INET) {
-                inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr, text, sizeof text);
+                inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr, text,
+                          sizeof text);
             } else if (address->family == AF_INET6) {
                 inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr, text,
                           sizeof text);
@@ -204,7 +208,8 @@ size_t HeaderLine(char* data, size_t size, size_t count, void* userdata) {
             const size_t blank = line.find(' ');
             if (blank != std::string_view::npos) {
                 int code = 0;
-                for (size_t i = blank + 1; i < line.size() && line[i] >= '0' && line[i] <= '9' && code < 1000; ++i)
+                for (size_t i = blank + 1; i < line.size() && line[i] >= '0' && line[i] <= '9' && code < 1000;
+                     ++i)
                     code = code * 10 + (line[i] - '0');
                 exchange->statusCode = code;
             }
@@ -396,8 +401,8 @@ private:
         CURL* easy = conn.easy.get();
         std::string host = conn.server;
         if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
-        const std::string url =
-            std::string(conn.secure ? "https://" : "http://") + host + ":" + std::to_string(conn.port) + object_;
+        const std::string url = std::string(conn.secure ? "https://" : "http://") + host + ":" +
+                                std::to_string(conn.port) + object_;
 
         bool ok = Lib().easySetopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
         Lib().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -512,17 +517,32 @@ public:
 
     void SetOption(HttpOption option, uint32_t value) override {
         switch (option) {
-            case HttpOption::kConnectTimeout: state_->connectTimeout = value; break;
-            case HttpOption::kConnectBackoff: state_->connectBackoff = value; break;
-            case HttpOption::kConnectRetries: state_->connectRetries = value; break;
-            case HttpOption::kStallTimeout: state_->stallTimeout = value; break;
-            case HttpOption::kRequestTimeout: state_->requestTimeout = value; break;
-            case HttpOption::kMaxBodySize: state_->maxBodySize = value; break;
+            case HttpOption::kConnectTimeout:
+                state_->connectTimeout = value;
+                break;
+            case HttpOption::kConnectBackoff:
+                state_->connectBackoff = value;
+                break;
+            case HttpOption::kConnectRetries:
+                state_->connectRetries = value;
+                break;
+            case HttpOption::kStallTimeout:
+                state_->stallTimeout = value;
+                break;
+            case HttpOption::kRequestTimeout:
+                state_->requestTimeout = value;
+                break;
+            case HttpOption::kMaxBodySize:
+                state_->maxBodySize = value;
+                break;
         }
     }
-    void EnableStatusCallback(HttpStatusCallback callback) override { state_->callback = std::move(callback); }
+    void EnableStatusCallback(HttpStatusCallback callback) override {
+        state_->callback = std::move(callback);
+    }
 
-    HttpOpened<HttpConnection> GetHttpConnection(std::string_view server, uint16_t port, bool secure) override {
+    HttpOpened<HttpConnection> GetHttpConnection(std::string_view server, uint16_t port,
+                                                 bool secure) override {
         if (server.empty() || server.find_first_of("/?#@ \t\r\n") != std::string_view::npos)
             return {nullptr, http_error::kInvalidUrl};
         auto state = std::make_shared<ConnectionState>();
@@ -550,20 +570,28 @@ private:
 
 int HttpErrorFromCurlCode(int curlCode, long osErrno) {
     switch (static_cast<CURLcode>(curlCode)) {
-        case CURLE_OK: return http_error::kNone;
-        case CURLE_URL_MALFORMAT: return http_error::kInvalidUrl;
+        case CURLE_OK:
+            return http_error::kNone;
+        case CURLE_URL_MALFORMAT:
+            return http_error::kInvalidUrl;
         case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_RESOLVE_HOST: return http_error::kNameNotResolved;
-        case CURLE_COULDNT_CONNECT: return http_error::kCannotConnect;
-        case CURLE_OPERATION_TIMEDOUT: return http_error::kTimeout;
-        case CURLE_ABORTED_BY_CALLBACK: return http_error::kOperationCancelled;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return http_error::kNameNotResolved;
+        case CURLE_COULDNT_CONNECT:
+            return http_error::kCannotConnect;
+        case CURLE_OPERATION_TIMEDOUT:
+            return http_error::kTimeout;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return http_error::kOperationCancelled;
         case CURLE_UNSUPPORTED_PROTOCOL:  // our URLs are http or https: this is an HTTP/0.9 reply
         case CURLE_GOT_NOTHING:
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_HTTP2:
         case CURLE_HTTP2_STREAM:
-        case CURLE_HTTP3: return http_error::kInvalidServerResponse;
-        case CURLE_PARTIAL_FILE: return http_error::kConnectionAborted;
+        case CURLE_HTTP3:
+            return http_error::kInvalidServerResponse;
+        case CURLE_PARTIAL_FILE:
+            return http_error::kConnectionAborted;
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
             return osErrno == ECONNRESET ? http_error::kConnectionReset : http_error::kConnectionAborted;
@@ -576,14 +604,19 @@ int HttpErrorFromCurlCode(int curlCode, long osErrno) {
         case CURLE_SSL_SHUTDOWN_FAILED:
         case CURLE_SSL_CRL_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_USE_SSL_FAILED: return http_error::kSecurityChannelError;
+        case CURLE_USE_SSL_FAILED:
+            return http_error::kSecurityChannelError;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS: return http_error::kInvalidCa;
-        case CURLE_BAD_CONTENT_ENCODING: return http_error::kDecodingFailed;
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return http_error::kInvalidCa;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return http_error::kDecodingFailed;
         case CURLE_OUT_OF_MEMORY:
-        case CURLE_FILESIZE_EXCEEDED: return http_error::kNotEnoughMemory;
-        default: return http_error::kInternalError;
+        case CURLE_FILESIZE_EXCEEDED:
+            return http_error::kNotEnoughMemory;
+        default:
+            return http_error::kInternalError;
     }
 }
 

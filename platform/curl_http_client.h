@@ -1,5 +1,5 @@
-// The HTTP client over libcurl's easy interface. Each connection keeps one curl handle (so a second request to
-// the same server may reuse its connection); a request performs the whole exchange in Send and then hands
+// The HTTP client over libcurl's easy interface. Each connection keeps one curl handle (so a second request
+// to the same server may reuse its connection); a request performs the whole exchange in Send and then hands
 // the body out of memory, at most the body limit. Progress comes from curl's resolver-start, open-socket,
 // pre-request, header and close-socket hooks. Failures that loopback cannot produce (a connect time-out, a
 // name that does not resolve) can be injected per host for tests. The client object is thread-safe and must

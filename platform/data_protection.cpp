@@ -1,10 +1,10 @@
 #include "platform/data_protection.h"
 
+#include <sodium.h>
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <mutex>
-#include <sodium.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,9 @@ namespace {
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-QString KeyFolder() { return DataHome() + QLatin1Char('/') + MakerName() + QLatin1Char('/') + ApplicationName(); }
+QString KeyFolder() {
+    return DataHome() + QLatin1Char('/') + MakerName() + QLatin1Char('/') + ApplicationName();
+}
 
 bool ReadAll(int fd, unsigned char* out, size_t n) {
     size_t done = 0;
@@ -76,17 +78,21 @@ std::optional<Key> LoadKey(bool create) {
 
 }  // namespace
 
-bool IsProtected(std::string_view stored) { return stored.substr(0, kProtectedPrefix.size()) == kProtectedPrefix; }
+bool IsProtected(std::string_view stored) {
+    return stored.substr(0, kProtectedPrefix.size()) == kProtectedPrefix;
+}
 
 std::optional<std::string> Protect(std::string_view plain) {
     auto key = LoadKey(true);
     if (!key) return std::nullopt;
-    QByteArray box(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size()),
-                   Qt::Uninitialized);
+    QByteArray box(
+        static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size()),
+        Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(box.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
-                          plain.size(), nonce, key->data());
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce,
+                          key->data());
     sodium_memzero(key->data(), key->size());
     return std::string(kProtectedPrefix) + box.toBase64().toStdString();
 }
@@ -94,8 +100,9 @@ std::optional<std::string> Protect(std::string_view plain) {
 std::optional<std::string> Unprotect(std::string_view stored) {
     if (!IsProtected(stored)) return std::string(stored);
     const std::string_view encoded = stored.substr(kProtectedPrefix.size());
-    const auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size())), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size())),
+                                       QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
     const QByteArray& box = *decoded;
     constexpr size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
@@ -104,10 +111,9 @@ std::optional<std::string> Unprotect(std::string_view stored) {
     if (!key) return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
     std::string plain(static_cast<size_t>(box.size()) - overhead, '\0');
-    const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                              nonce + crypto_secretbox_NONCEBYTES,
-                                              static_cast<unsigned long long>(box.size()) - crypto_secretbox_NONCEBYTES,
-                                              nonce, key->data());
+    const int rc = crypto_secretbox_open_easy(
+        reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+        static_cast<unsigned long long>(box.size()) - crypto_secretbox_NONCEBYTES, nonce, key->data());
     sodium_memzero(key->data(), key->size());
     if (rc != 0) return std::nullopt;
     return plain;

@@ -1,8 +1,8 @@
 // The HTTP client the download worker uses: sessions, connections to one server, GET requests whose body is
 // read in chunks, status callbacks and error numbers in the style the transfer code has always used. This
-// header is the seam: the program holds only these interfaces; CurlHttpClient (curl_http_client.h) is the real
-// one, and tests put fakes in its place. A session and everything opened from it belong to one thread at a
-// time (the worker); only HttpAbortSignal is meant to be used from another thread.
+// header is the seam: the program holds only these interfaces; CurlHttpClient (curl_http_client.h) is the
+// real one, and tests put fakes in its place. A session and everything opened from it belong to one thread at
+// a time (the worker); only HttpAbortSignal is meant to be used from another thread.
 #pragma once
 
 #include <atomic>
@@ -22,17 +22,18 @@ namespace platform {
 /// program was written against, so that "12002" means a time-out everywhere.
 namespace http_error {
 inline constexpr int kNone = 0;
-inline constexpr int kNotEnoughMemory = 8;         // also: the reply body is larger than the body limit
-inline constexpr int kTimeout = 12002;             // connect time-out, a stalled reply, the request limit
-inline constexpr int kInternalError = 12004;       // anything the table below has no better number for
+inline constexpr int kNotEnoughMemory = 8;    // also: the reply body is larger than the body limit
+inline constexpr int kTimeout = 12002;        // connect time-out, a stalled reply, the request limit
+inline constexpr int kInternalError = 12004;  // anything the table below has no better number for
 inline constexpr int kInvalidUrl = 12005;
 inline constexpr int kNameNotResolved = 12007;     // the server's (or the proxy's) name
 inline constexpr int kOperationCancelled = 12017;  // HttpAbortSignal::Abort
-inline constexpr int kIncorrectHandleState = 12019;  // a second request on a busy connection, Read before Send
-inline constexpr int kCannotConnect = 12029;       // refused or unreachable
-inline constexpr int kConnectionAborted = 12030;   // closed in the middle of the exchange
-inline constexpr int kConnectionReset = 12031;     // reset by the peer
-inline constexpr int kInvalidCa = 12045;           // https: the certificate is not trusted
+inline constexpr int kIncorrectHandleState =
+    12019;                                        // a second request on a busy connection, Read before Send
+inline constexpr int kCannotConnect = 12029;      // refused or unreachable
+inline constexpr int kConnectionAborted = 12030;  // closed in the middle of the exchange
+inline constexpr int kConnectionReset = 12031;    // reset by the peer
+inline constexpr int kInvalidCa = 12045;          // https: the certificate is not trusted
 inline constexpr int kInvalidServerResponse = 12152;  // nothing, or no HTTP/1.x, came back
 inline constexpr int kSecurityChannelError = 12157;   // https: the TLS handshake failed
 inline constexpr int kDecodingFailed = 12175;         // a content encoding that cannot be undone
@@ -41,8 +42,8 @@ inline constexpr int kDecodingFailed = 12175;         // a content encoding that
 /// Progress codes passed to the status callback. The curl client reports 10, 11, 20, 21, 30, 31, 40, 41,
 /// 50, 51, 60, 70 and 100; 110 and 200 exist for other clients (redirects are never followed).
 namespace http_status {
-inline constexpr int kResolvingName = 10;        // info: the host name
-inline constexpr int kNameResolved = 11;         // info: the address it resolved to
+inline constexpr int kResolvingName = 10;  // info: the host name
+inline constexpr int kNameResolved = 11;   // info: the address it resolved to
 inline constexpr int kConnectingToServer = 20;
 inline constexpr int kConnectedToServer = 21;
 inline constexpr int kSendingRequest = 30;
@@ -93,8 +94,8 @@ public:
 private:
     std::atomic<bool> aborted_{false};
     mutable std::mutex mutex_;
-    mutable std::condition_variable woken_;     // notified by Abort
-    std::unordered_set<int> sockets_;            // guarded by mutex_
+    mutable std::condition_variable woken_;  // notified by Abort
+    std::unordered_set<int> sockets_;        // guarded by mutex_
 };
 
 /// Receives progress: the session's context value, a code of http_status and its information text (the
@@ -102,10 +103,10 @@ private:
 using HttpStatusCallback = std::function<void(uint32_t context, int status, std::string_view info)>;
 
 struct HttpSessionConfig {
-    std::string agent;        // sent whole as the value of the User-Agent header
-    uint32_t context = 0;     // passed back to the status callback
+    std::string agent;     // sent whole as the value of the User-Agent header
+    uint32_t context = 0;  // passed back to the status callback
     int accessType = kAccessPreconfig;
-    std::string proxyName;    // "host:port", used with kAccessProxy
+    std::string proxyName;                   // "host:port", used with kAccessProxy
     std::shared_ptr<HttpAbortSignal> abort;  // optional
 };
 
@@ -126,7 +127,9 @@ public:
     virtual int Send() = 0;
     /// Makes the request a POST of `form` (application/x-www-form-urlencoded) or, with an empty form and
     /// `method` "DELETE", a DELETE. Call before Send; false for a method the client cannot send.
-    virtual bool SetMethod(std::string_view method, std::string form) { return method == "GET" && form.empty(); }
+    virtual bool SetMethod(std::string_view method, std::string form) {
+        return method == "GET" && form.empty();
+    }
     /// The reply's status code; 0 when none was received.
     virtual int StatusCode() const = 0;
     /// The value of the reply's Content-Type header as it came; "" when there is none.

@@ -1,10 +1,10 @@
 #include "platform/jpeg_encoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <csetjmp>
 
 #include <jpeglib.h>
 

@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -79,21 +79,30 @@ private:
 
 int ResultOfErrno(int error) {
     switch (error) {
-        case 0: return kLinkOpened;
-        case ENOENT: return 2;
+        case 0:
+            return kLinkOpened;
+        case ENOENT:
+            return 2;
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP: return 3;
+        case ELOOP:
+            return 3;
         case EACCES:
-        case EPERM: return 5;
+        case EPERM:
+            return 5;
         case ENOMEM:
         case EAGAIN:
-        case E2BIG: return 8;
+        case E2BIG:
+            return 8;
         case ENOEXEC:
-        case ELIBBAD: return 11;
-        case ETXTBSY: return 26;
-        case ELIBACC: return 32;
-        default: return kLinkUnknownFailure;
+        case ELIBBAD:
+            return 11;
+        case ETXTBSY:
+            return 26;
+        case ELIBACC:
+            return 32;
+        default:
+            return kLinkUnknownFailure;
     }
 }
 
@@ -101,11 +110,16 @@ int ResultOfErrno(int error) {
 int ResultOfXdgOpenStatus(int status) {
     if (!WIFEXITED(status)) return kLinkUnknownFailure;
     switch (WEXITSTATUS(status)) {
-        case 0: return kLinkOpened;
-        case 2: return 2;
-        case 3: return 31;
-        case 4: return 27;
-        default: return kLinkUnknownFailure;
+        case 0:
+            return kLinkOpened;
+        case 2:
+            return 2;
+        case 3:
+            return 31;
+        case 4:
+            return 27;
+        default:
+            return kLinkUnknownFailure;
     }
 }
 
@@ -170,7 +184,8 @@ std::optional<QByteArray> Capture(const QStringList& argv, qint64 limit) {
     }
     readEnd.Reset();  // a child still writing gets SIGPIPE and ends
     const int status = WaitFor(pid);
-    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.size() > limit) return std::nullopt;
+    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.size() > limit)
+        return std::nullopt;
     return output;
 }
 
@@ -186,7 +201,8 @@ QStringList DataDirs() {
 
 bool IsDesktopFileId(const QString& id) {
     return id.size() > 8 && id.size() < 256 && id.endsWith(QLatin1String(".desktop")) &&
-           !id.startsWith(QLatin1Char('.')) && !id.contains(QLatin1Char('/')) && !id.contains(QLatin1Char('\0'));
+           !id.startsWith(QLatin1Char('.')) && !id.contains(QLatin1Char('/')) &&
+           !id.contains(QLatin1Char('\0'));
 }
 
 // The desktop entry with this id: applications/<id>, or a file whose path below applications/ gives the id
@@ -218,12 +234,28 @@ QString UnescapeDesktopString(const QString& value) {
         }
         const QChar next = value[i + 1];
         switch (next.unicode()) {
-            case 's': out += QLatin1Char(' '); ++i; break;
-            case 'n': out += QLatin1Char('\n'); ++i; break;
-            case 't': out += QLatin1Char('\t'); ++i; break;
-            case 'r': out += QLatin1Char('\r'); ++i; break;
-            case '\\': out += QLatin1Char('\\'); ++i; break;
-            default: out += c;  // not a string escape: the quoting rules of Exec may still need it
+            case 's':
+                out += QLatin1Char(' ');
+                ++i;
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                ++i;
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                ++i;
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                ++i;
+                break;
+            case '\\':
+                out += QLatin1Char('\\');
+                ++i;
+                break;
+            default:
+                out += c;  // not a string escape: the quoting rules of Exec may still need it
         }
     }
     return out;
@@ -316,8 +348,8 @@ std::optional<QStringList> SplitDesktopExec(const QString& exec) {
     return args;
 }
 
-QStringList ExpandDesktopFieldCodes(const QStringList& args, const QString& url, const DesktopEntryExec& entry,
-                                    const QString& entryPath) {
+QStringList ExpandDesktopFieldCodes(const QStringList& args, const QString& url,
+                                    const DesktopEntryExec& entry, const QString& entryPath) {
     QStringList out;
     bool urlUsed = false;
     for (const QString& arg : args) {
@@ -337,7 +369,9 @@ QStringList ExpandDesktopFieldCodes(const QStringList& args, const QString& url,
             }
             if (++i == arg.size()) break;
             switch (arg[i].unicode()) {
-                case '%': expanded += QLatin1Char('%'); break;
+                case '%':
+                    expanded += QLatin1Char('%');
+                    break;
                 case 'u':
                 case 'U':
                 case 'f':
@@ -346,9 +380,14 @@ QStringList ExpandDesktopFieldCodes(const QStringList& args, const QString& url,
                     if (!urlUsed) expanded += url;
                     urlUsed = true;
                     break;
-                case 'c': expanded += entry.name; break;
-                case 'k': expanded += entryPath; break;
-                default: break;  // deprecated and unknown codes are removed
+                case 'c':
+                    expanded += entry.name;
+                    break;
+                case 'k':
+                    expanded += entryPath;
+                    break;
+                default:
+                    break;  // deprecated and unknown codes are removed
             }
         }
         if (!expanded.isEmpty()) out << expanded;
@@ -358,8 +397,8 @@ QStringList ExpandDesktopFieldCodes(const QStringList& args, const QString& url,
 }
 
 std::optional<QStringList> HtmlHandlerCommand(const QString& url) {
-    const auto output = Capture({QStringLiteral("xdg-mime"), QStringLiteral("query"), QStringLiteral("default"),
-                                 QStringLiteral("text/html")},
+    const auto output = Capture({QStringLiteral("xdg-mime"), QStringLiteral("query"),
+                                 QStringLiteral("default"), QStringLiteral("text/html")},
                                 kMaxQueryOutput);
     if (!output) return std::nullopt;
     const QString id = QString::fromUtf8(*output).section(QLatin1Char('\n'), 0, 0).trimmed();

@@ -1,7 +1,7 @@
 // Opens an address in the user's web browser: `xdg-open URL`, and when that fails the desktop's registered
 // text/html handler (its desktop entry's Exec, with the address as one argument). Programs are started with
-// argument lists through posix_spawn, never through a shell. Also reads desktop entries' Exec lines, which the
-// autostart entry's tests use too. Blocking; any thread (the link thread calls it).
+// argument lists through posix_spawn, never through a shell. Also reads desktop entries' Exec lines, which
+// the autostart entry's tests use too. Blocking; any thread (the link thread calls it).
 #pragma once
 
 #include <QString>
@@ -67,7 +67,7 @@ std::optional<QStringList> SplitDesktopExec(const QString& exec);
 /// becomes `url` as one argument, wherever it stands; later ones and the deprecated %d %D %n %N %v %m vanish;
 /// %i gives "--icon" and the icon, %c the name, %k `entryPath`, %% a '%'. An argument left empty by the
 /// expansion is dropped. When there was no URL code and `url` is not empty, the URL is appended.
-QStringList ExpandDesktopFieldCodes(const QStringList& args, const QString& url, const DesktopEntryExec& entry,
-                                    const QString& entryPath);
+QStringList ExpandDesktopFieldCodes(const QStringList& args, const QString& url,
+                                    const DesktopEntryExec& entry, const QString& entryPath);
 
 }  // namespace platform

@@ -20,9 +20,13 @@ MessageBoxService& MessageBoxes() {
     return service ? *service : LoggingService();
 }
 
-MessageBoxService* SetMessageBoxService(MessageBoxService* service) { return g_service.exchange(service); }
+MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
+    return g_service.exchange(service);
+}
 
-QString DefaultCaption() { return QStringLiteral("Plimbo"); }
+QString DefaultCaption() {
+    return QStringLiteral("Plimbo");
+}
 
 MessageAnswer ShowMessage(QWidget* owner, const QString& text, const QString& caption, MessageButtons buttons,
                           MessageIcon icon) {
@@ -36,7 +40,9 @@ MessageAnswer LoggingMessageBoxService::Show(QWidget*, const MessageRequest& req
 
 ScriptedMessageBoxes::ScriptedMessageBoxes() : previous_(SetMessageBoxService(this)) {}
 
-ScriptedMessageBoxes::~ScriptedMessageBoxes() { SetMessageBoxService(previous_); }
+ScriptedMessageBoxes::~ScriptedMessageBoxes() {
+    SetMessageBoxService(previous_);
+}
 
 MessageAnswer ScriptedMessageBoxes::Show(QWidget*, const MessageRequest& request) {
     MessageAnswer answer = request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;

@@ -69,8 +69,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::vector<MessageRequest> shown_;   // guarded by mutex_
-    std::deque<MessageAnswer> answers_;   // guarded by mutex_
+    std::vector<MessageRequest> shown_;  // guarded by mutex_
+    std::deque<MessageAnswer> answers_;  // guarded by mutex_
     MessageBoxService* previous_ = nullptr;
 };
 

@@ -9,7 +9,9 @@ namespace {
 std::atomic<std::uint32_t> g_state{1};
 }  // namespace
 
-void SeedRandom(unsigned seed) { g_state.store(seed, std::memory_order_relaxed); }
+void SeedRandom(unsigned seed) {
+    g_state.store(seed, std::memory_order_relaxed);
+}
 
 int Random() {
     std::uint32_t state = g_state.load(std::memory_order_relaxed);

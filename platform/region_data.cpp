@@ -8,7 +8,8 @@ namespace platform {
 namespace {
 
 std::int32_t ReadInt32(const char* p) {
-    std::uint32_t v = static_cast<std::uint8_t>(p[0]) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[1])) << 8) |
+    std::uint32_t v = static_cast<std::uint8_t>(p[0]) |
+                      (static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[1])) << 8) |
                       (static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[2])) << 16) |
                       (static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[3])) << 24);
     std::int32_t out;
@@ -24,7 +25,9 @@ void AppendInt32(QByteArray& out, std::int32_t value) {
     out.append(bytes, 4);
 }
 
-RegionRect ReadRect(const char* p) { return {ReadInt32(p), ReadInt32(p + 4), ReadInt32(p + 8), ReadInt32(p + 12)}; }
+RegionRect ReadRect(const char* p) {
+    return {ReadInt32(p), ReadInt32(p + 4), ReadInt32(p + 8), ReadInt32(p + 12)};
+}
 
 void AppendRect(QByteArray& out, const RegionRect& r) {
     AppendInt32(out, r.left);

@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 
@@ -126,7 +126,8 @@ bool SettingsStore::WriteProfileInt(std::string_view section, std::string_view k
     return WriteValue(section, key, QString::number(value));
 }
 
-bool SettingsStore::WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
+bool SettingsStore::WriteProfileString(std::string_view section, std::string_view key,
+                                       std::string_view value) {
     return WriteValue(section, key, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
 }
 

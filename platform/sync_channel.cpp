@@ -8,8 +8,8 @@ namespace platform {
 
 struct SyncChannel::Envelope {
     std::function<intptr_t()> call;
-    bool done = false;                // guarded by the channel's mutex_
-    std::optional<intptr_t> result;   // guarded by the channel's mutex_
+    bool done = false;               // guarded by the channel's mutex_
+    std::optional<intptr_t> result;  // guarded by the channel's mutex_
 };
 
 class SyncChannel::Event final : public QEvent {

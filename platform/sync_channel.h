@@ -41,9 +41,9 @@ private:
     void Deliver(const std::shared_ptr<Envelope>& envelope);
 
     mutable std::mutex mutex_;
-    std::condition_variable answered_;  // a call finished, or the channel closed
-    bool closed_ = false;               // guarded by mutex_
-    QObject* target_ = nullptr;         // guarded by mutex_; lives on the receiving thread while open
+    std::condition_variable answered_;    // a call finished, or the channel closed
+    bool closed_ = false;                 // guarded by mutex_
+    QObject* target_ = nullptr;           // guarded by mutex_; lives on the receiving thread while open
     QThread* receivingThread_ = nullptr;  // set once, before the channel is shared
 };
 

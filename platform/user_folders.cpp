@@ -6,15 +6,15 @@
 #include <QStringList>
 #include <mutex>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace platform {
 namespace {
 
 std::mutex g_mutex;
-QString g_nameOverride;                 // guarded by g_mutex
+QString g_nameOverride;                       // guarded by g_mutex
 QString g_maker = QStringLiteral("Norvant");  // guarded by g_mutex
 
 QString HomeFolder() {
@@ -62,9 +62,15 @@ void SetMakerName(const QString& maker) {
     g_maker = maker;
 }
 
-QString ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")); }
-QString CacheHome() { return XdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache")); }
-QString DataHome() { return XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")); }
+QString ConfigHome() {
+    return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+QString CacheHome() {
+    return XdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"));
+}
+QString DataHome() {
+    return XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
 
 QStringList ConfigDirs() {
     QStringList dirs;
@@ -102,7 +108,8 @@ bool MakePrivateFolder(const QString& path, unsigned mode) {
 }
 
 std::string UserTempFolder() {
-    const QString folder = CacheHome() + QLatin1Char('/') + MakerName() + QLatin1Char('/') + ApplicationName();
+    const QString folder =
+        CacheHome() + QLatin1Char('/') + MakerName() + QLatin1Char('/') + ApplicationName();
     MakePrivateFolder(folder);
     return (folder + QLatin1Char('/')).toStdString();
 }

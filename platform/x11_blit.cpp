@@ -91,9 +91,11 @@ bool X11Blit::Put(QWidget* window, const QImage& image, const QRect& rect) {
         return false;
     }
     // Qt may scale the window on its own (QT_SCALE_FACTOR, a high-density screen): then it paints. Before
-    // the server exposes the window (just after its show) the pixels would be lost, and Qt paints it whole then.
+    // the server exposes the window (just after its show) the pixels would be lost, and Qt paints it whole
+    // then.
     const QWindow* native = window->windowHandle();
-    if (window->devicePixelRatio() != 1.0 || !native || !native->isExposed() || !Prepare(window)) return false;
+    if (window->devicePixelRatio() != 1.0 || !native || !native->isExposed() || !Prepare(window))
+        return false;
     const QRect part = rect & image.rect();
     if (part.isEmpty()) return true;
     xcb_connection_t* connection = Connection();

@@ -10,7 +10,9 @@
 #include "weather/display_text.h"
 #include "weather/weather_data_store.h"
 
-QColor CDataPopupOverlay::TextColour() { return QColor(21, 84, 129); }
+QColor CDataPopupOverlay::TextColour() {
+    return QColor(21, 84, 129);
+}
 
 QRect CDataPopupOverlay::LineRect(int line) {
     static constexpr int kTops[kLineCount] = {10, 24, 38, 59};
@@ -18,7 +20,8 @@ QRect CDataPopupOverlay::LineRect(int line) {
 }
 
 CDataPopupOverlay::CDataPopupOverlay()
-    : lines_{QStringLiteral("Ort"), QStringLiteral("Land"), QStringLiteral("Vorhersage CF"), QStringLiteral("Datum")} {}
+    : lines_{QStringLiteral("Ort"), QStringLiteral("Land"), QStringLiteral("Vorhersage CF"),
+             QStringLiteral("Datum")} {}
 
 void CDataPopupOverlay::SetLine(int line, const QString& text) {
     if (line >= 0 && line < kLineCount) lines_[static_cast<size_t>(line)] = text;
@@ -38,7 +41,8 @@ void CDataPopupOverlay::DrawLines(QPainter& painter) const {
 }
 
 CDataPopup::CDataPopup(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(owner,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("301"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -53,19 +57,28 @@ CDataPopup::~CDataPopup() = default;
 
 int CDataPopup::PictureOfWeatherType(int type) {
     switch (type) {
-        case 1: return 279;
-        case 2: return 275;
-        case 3: return 280;
-        case 4: return 276;
+        case 1:
+            return 279;
+        case 2:
+            return 275;
+        case 3:
+            return 280;
+        case 4:
+            return 276;
         case 5:
-        case 9: return 277;
+        case 9:
+            return 277;
         case 6:
         case 8:
         case 10:
-        case 12: return 278;
-        case 7: return 273;
-        case 11: return 274;
-        default: return 276;
+        case 12:
+            return 278;
+        case 7:
+            return 273;
+        case 11:
+            return 274;
+        default:
+            return 276;
     }
 }
 
@@ -132,8 +145,11 @@ void CDataPopup::mousePressEvent(QMouseEvent* event) {
 }
 
 void CDataPopup::mouseMoveEvent(QMouseEvent* event) {
-    if (manualDrag_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - dragOffset_);
+    if (manualDrag_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - dragOffset_);
     if (forwardMouseMove) forwardMouseMove(event->position().toPoint());
 }
 
-void CDataPopup::mouseReleaseEvent(QMouseEvent*) { manualDrag_ = false; }
+void CDataPopup::mouseReleaseEvent(QMouseEvent*) {
+    manualDrag_ = false;
+}

@@ -19,7 +19,9 @@ int PixelSizeForCellHeight(QFont font, int cellHeight) {
 
 }  // namespace
 
-COverlayFont::COverlayFont() { Changed(); }
+COverlayFont::COverlayFont() {
+    Changed();
+}
 
 QString COverlayFont::SetFaceName(const QString& face) {
     logFont_.faceName = face;
@@ -41,7 +43,9 @@ int COverlayFont::SetWeight(int weight) {
     return previous;
 }
 
-bool COverlayFont::SetBold(bool bold) { return SetWeight(bold ? 700 : 400) >= 500; }
+bool COverlayFont::SetBold(bool bold) {
+    return SetWeight(bold ? 700 : 400) >= 500;
+}
 
 void COverlayFont::Changed() {
     fontMade_ = false;

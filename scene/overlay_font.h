@@ -19,10 +19,10 @@ struct OverlayLogFont {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
-    int charSet = 0;          // ANSI
+    int charSet = 0;  // ANSI
     int outPrecision = 0;
     int clipPrecision = 0;
-    int quality = 2;          // proof
+    int quality = 2;            // proof
     int pitchAndFamily = 0x12;  // variable pitch, roman family
     QString faceName = QStringLiteral("Times New Roman");
 };

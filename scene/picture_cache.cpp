@@ -10,7 +10,9 @@ const platform::Picture& CPictureCache::Get(int id) {
     return it->second;
 }
 
-void CPictureCache::Pin(int id) { pinned_.insert(id); }
+void CPictureCache::Pin(int id) {
+    pinned_.insert(id);
+}
 
 void CPictureCache::RetainOnly(const std::set<int>& ids) {
     std::erase_if(pictures_, [&](const auto& entry) {
@@ -18,4 +20,6 @@ void CPictureCache::RetainOnly(const std::set<int>& ids) {
     });
 }
 
-void CPictureCache::Clear() { pictures_.clear(); }
+void CPictureCache::Clear() {
+    pictures_.clear();
+}

@@ -12,16 +12,22 @@ CScene& CSceneSet::AddScene(int id) {
     return *slot;
 }
 
-CScene* CSceneSet::CurrentScene() { return FindScene(currentSceneId_); }
+CScene* CSceneSet::CurrentScene() {
+    return FindScene(currentSceneId_);
+}
 
-const CScene* CSceneSet::CurrentScene() const { return FindScene(currentSceneId_); }
+const CScene* CSceneSet::CurrentScene() const {
+    return FindScene(currentSceneId_);
+}
 
 CScene* CSceneSet::FindScene(int id) {
     const auto it = scenes_.find(static_cast<std::uint16_t>(id));
     return it == scenes_.end() ? nullptr : it->second.get();
 }
 
-const CScene* CSceneSet::FindScene(int id) const { return const_cast<CSceneSet*>(this)->FindScene(id); }
+const CScene* CSceneSet::FindScene(int id) const {
+    return const_cast<CSceneSet*>(this)->FindScene(id);
+}
 
 int CSceneSet::SelectScene(int id) {
     const int previous = currentSceneId_;
@@ -35,4 +41,6 @@ void CSceneSet::NextScene(int id) {
     if (successor && FindScene(*successor)) SelectScene(*successor);
 }
 
-void CSceneSet::InitResources() { resourcesReady_ = true; }
+void CSceneSet::InitResources() {
+    resourcesReady_ = true;
+}

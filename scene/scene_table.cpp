@@ -1,8 +1,8 @@
 #include "scene/scene_table.h"
 
-#include "settings/settings_catalogue.h"
 #include "scene/scene_set.h"
 #include "scene/scene_table_data.h"
+#include "settings/settings_catalogue.h"
 #include "weather/weather_data_store.h"
 
 void BuildScenes(CSceneSet& scenes) {

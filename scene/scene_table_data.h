@@ -1,6 +1,6 @@
 // The frog's scene table as fixed data: every scene with its window outline, stay range and frames (picture,
-// position, drawn extent, display time, sound), and the start scene of every weather type. BuildScenes turns it
-// into the stage's scenes; tools/artgen reads it to know which picture lands where. Constant; any thread.
+// position, drawn extent, display time, sound), and the start scene of every weather type. BuildScenes turns
+// it into the stage's scenes; tools/artgen reads it to know which picture lands where. Constant; any thread.
 #pragma once
 
 #include <array>
@@ -36,18 +36,32 @@ struct SceneSpec {
 };
 
 namespace detail {
-constexpr FrameSpec Full(int picture, int time) { return {picture, 0, 0, kFullWidth, kFullHeight, time, 0}; }
-constexpr FrameSpec Cut(int picture, int x, int y, int time, int sound = 0) { return {picture, x, y, -1, -1, time, sound}; }
+constexpr FrameSpec Full(int picture, int time) {
+    return {picture, 0, 0, kFullWidth, kFullHeight, time, 0};
+}
+constexpr FrameSpec Cut(int picture, int x, int y, int time, int sound = 0) {
+    return {picture, x, y, -1, -1, time, sound};
+}
 
 // Umbrella frog 120 x 143 at (26, 111); snow and rain-and-snow frogs 122 x 183 at (26, 96); frog on the lower
 // rung 83 x 91 at (59, 151); frog in the snow 65 x 63 at (69, 204); head above the rim 35 x 27 at (54, 82);
-// frog at the bottom 76 x 120 at (64, 148); fog poses 121 x 152 at (27, 127); head in the middle of the ladder
-// 39 x 28 at (65, 148).
-constexpr FrameSpec U(int p) { return Cut(p, 26, 111, 250); }
-constexpr FrameSpec S(int p) { return Cut(p, 26, 96, 250); }
-constexpr FrameSpec L(int p) { return Cut(p, 59, 151, 250); }
-constexpr FrameSpec N(int p) { return Cut(p, 69, 204, 250); }
-constexpr FrameSpec B(int p, int time) { return Cut(p, 64, 148, time); }
+// frog at the bottom 76 x 120 at (64, 148); fog poses 121 x 152 at (27, 127); head in the middle of the
+// ladder 39 x 28 at (65, 148).
+constexpr FrameSpec U(int p) {
+    return Cut(p, 26, 111, 250);
+}
+constexpr FrameSpec S(int p) {
+    return Cut(p, 26, 96, 250);
+}
+constexpr FrameSpec L(int p) {
+    return Cut(p, 59, 151, 250);
+}
+constexpr FrameSpec N(int p) {
+    return Cut(p, 69, 204, 250);
+}
+constexpr FrameSpec B(int p, int time) {
+    return Cut(p, 64, 148, time);
+}
 
 inline constexpr FrameSpec s1[] = {Full(153, 250), U(159)};
 inline constexpr FrameSpec s2[] = {Full(153, 250), U(161), U(162), U(163), U(164)};
@@ -107,24 +121,32 @@ inline constexpr FrameSpec s52[] = {Full(230, 250), S(231), S(232), S(233), S(23
 
 /// All 52 scenes, in id order.
 inline constexpr SceneSpec kScenes[] = {
-    {1, 140, 7000, 20000, detail::s1},  {2, 140, -1, -1, detail::s2},     {3, 140, 2000, 10000, detail::s3},
-    {4, 116, 7000, 20000, detail::s4},  {5, 116, -1, -1, detail::s5},     {6, 116, -1, -1, detail::s6},
-    {7, 116, 7000, 20000, detail::s7},  {8, 116, -1, -1, detail::s8},     {9, 116, -1, -1, detail::s9},
-    {10, 140, 7000, 20000, detail::s10}, {11, 140, -1, -1, detail::s11},  {12, 140, -1, -1, detail::s12},
-    {13, 140, 7000, 20000, detail::s13}, {14, 140, -1, -1, detail::s14},  {15, 140, -1, -1, detail::s15},
-    {16, 140, 7000, 20000, detail::s16}, {17, 140, -1, -1, detail::s17},  {18, 140, -1, -1, detail::s18},
-    {19, 116, 7000, 20000, detail::s19}, {20, 116, -1, -1, detail::s20},  {21, 116, -1, -1, detail::s21},
-    {22, 116, 7000, 20000, detail::s22}, {23, 116, -1, -1, detail::s23},  {24, 116, -1, -1, detail::s24},
-    {25, 108, 3000, 10000, detail::s25}, {26, 108, -1, -1, detail::s26},  {27, 111, -1, -1, detail::s27},
-    {28, 110, -1, -1, detail::s28},      {29, 112, -1, -1, detail::s29},  {30, 115, 3000, 10000, detail::s30},
-    {31, 115, -1, -1, detail::s31},      {32, 120, -1, -1, detail::s32},  {33, 119, -1, -1, detail::s33},
-    {34, 121, -1, -1, detail::s34},      {35, 114, -1, -1, detail::s35},  {36, 114, -1, -1, detail::s36},
-    {37, 123, 3000, 5000, detail::s37},  {38, 123, -1, -1, detail::s38},  {39, 123, -1, -1, detail::s39},
-    {40, 123, -1, -1, detail::s40},      {41, 123, -1, -1, detail::s41},  {42, 117, 3000, 7000, detail::s42},
-    {43, 117, -1, -1, detail::s43},      {44, 117, -1, -1, detail::s44},  {45, 117, -1, -1, detail::s45},
-    {46, 118, 3000, 7000, detail::s46},  {47, 118, -1, -1, detail::s47},  {48, 118, -1, -1, detail::s48},
-    {49, 118, -1, -1, detail::s49},      {50, 140, 7000, 20000, detail::s50}, {51, 140, -1, -1, detail::s51},
-    {52, 140, -1, -1, detail::s52},
+    {1, 140, 7000, 20000, detail::s1},   {2, 140, -1, -1, detail::s2},
+    {3, 140, 2000, 10000, detail::s3},   {4, 116, 7000, 20000, detail::s4},
+    {5, 116, -1, -1, detail::s5},        {6, 116, -1, -1, detail::s6},
+    {7, 116, 7000, 20000, detail::s7},   {8, 116, -1, -1, detail::s8},
+    {9, 116, -1, -1, detail::s9},        {10, 140, 7000, 20000, detail::s10},
+    {11, 140, -1, -1, detail::s11},      {12, 140, -1, -1, detail::s12},
+    {13, 140, 7000, 20000, detail::s13}, {14, 140, -1, -1, detail::s14},
+    {15, 140, -1, -1, detail::s15},      {16, 140, 7000, 20000, detail::s16},
+    {17, 140, -1, -1, detail::s17},      {18, 140, -1, -1, detail::s18},
+    {19, 116, 7000, 20000, detail::s19}, {20, 116, -1, -1, detail::s20},
+    {21, 116, -1, -1, detail::s21},      {22, 116, 7000, 20000, detail::s22},
+    {23, 116, -1, -1, detail::s23},      {24, 116, -1, -1, detail::s24},
+    {25, 108, 3000, 10000, detail::s25}, {26, 108, -1, -1, detail::s26},
+    {27, 111, -1, -1, detail::s27},      {28, 110, -1, -1, detail::s28},
+    {29, 112, -1, -1, detail::s29},      {30, 115, 3000, 10000, detail::s30},
+    {31, 115, -1, -1, detail::s31},      {32, 120, -1, -1, detail::s32},
+    {33, 119, -1, -1, detail::s33},      {34, 121, -1, -1, detail::s34},
+    {35, 114, -1, -1, detail::s35},      {36, 114, -1, -1, detail::s36},
+    {37, 123, 3000, 5000, detail::s37},  {38, 123, -1, -1, detail::s38},
+    {39, 123, -1, -1, detail::s39},      {40, 123, -1, -1, detail::s40},
+    {41, 123, -1, -1, detail::s41},      {42, 117, 3000, 7000, detail::s42},
+    {43, 117, -1, -1, detail::s43},      {44, 117, -1, -1, detail::s44},
+    {45, 117, -1, -1, detail::s45},      {46, 118, 3000, 7000, detail::s46},
+    {47, 118, -1, -1, detail::s47},      {48, 118, -1, -1, detail::s48},
+    {49, 118, -1, -1, detail::s49},      {50, 140, 7000, 20000, detail::s50},
+    {51, 140, -1, -1, detail::s51},      {52, 140, -1, -1, detail::s52},
 };
 
 /// The start scene of each weather type 1 ... 12 (index 0 unused); every other type shows kNoWeatherScene.
@@ -138,7 +160,8 @@ constexpr int StartSceneOf(int weatherType) {
 }
 
 /// The start scene of the group a scene belongs to (the scene whose full picture a cut-out-only scene is
-/// drawn over): 26-29 -> 25, 31-34 -> 30, 38-41 -> 37, 43-45 -> 42, 47-49 -> 46; every other scene is its own.
+/// drawn over): 26-29 -> 25, 31-34 -> 30, 38-41 -> 37, 43-45 -> 42, 47-49 -> 46; every other scene is its
+/// own.
 constexpr int GroupStartOf(int scene) {
     if (scene >= 26 && scene <= 29) return 25;
     if (scene >= 31 && scene <= 34) return 30;

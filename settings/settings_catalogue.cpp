@@ -11,15 +11,34 @@
 namespace settings {
 namespace {
 
-constexpr CatalogueEntry Int(const IntKey& k) { return {k.section, k.key, false, false, k.defaultValue}; }
-constexpr CatalogueEntry Text(const TextKey& k) { return {k.section, k.key, true, k.isProtected, 0}; }
+constexpr CatalogueEntry Int(const IntKey& k) {
+    return {k.section, k.key, false, false, k.defaultValue};
+}
+constexpr CatalogueEntry Text(const TextKey& k) {
+    return {k.section, k.key, true, k.isProtected, 0};
+}
 
 constexpr CatalogueEntry kCatalogue[] = {
-    Int(kTopMost),          Int(kWndX),           Int(kWndY),           Int(kCelsius),
-    Int(kLanguage),         Int(kDefaultCity),    Int(kShowPopup),      Int(kDontConnect2Net),
-    Int(kUseProxy),         Text(kProxyServer),   Int(kProxyPort),      Int(kProxyNeedsPassword),
-    Text(kProxyUserName),   Text(kProxyPassword), Int(kRunOnStartup),   Int(kProgressX),
-    Int(kProgressY),        Text(kServerUserName), Text(kServerPassword), Text(kServerBaseUrl),
+    Int(kTopMost),
+    Int(kWndX),
+    Int(kWndY),
+    Int(kCelsius),
+    Int(kLanguage),
+    Int(kDefaultCity),
+    Int(kShowPopup),
+    Int(kDontConnect2Net),
+    Int(kUseProxy),
+    Text(kProxyServer),
+    Int(kProxyPort),
+    Int(kProxyNeedsPassword),
+    Text(kProxyUserName),
+    Text(kProxyPassword),
+    Int(kRunOnStartup),
+    Int(kProgressX),
+    Int(kProgressY),
+    Text(kServerUserName),
+    Text(kServerPassword),
+    Text(kServerBaseUrl),
 };
 
 // The data server of this run (--data-server); empty: the stored one.
@@ -30,19 +49,29 @@ std::string& RunDataServer() {
 
 }  // namespace
 
-std::span<const CatalogueEntry> Catalogue() { return kCatalogue; }
+std::span<const CatalogueEntry> Catalogue() {
+    return kCatalogue;
+}
 
-int ReadInt(const IntKey& key) { return ReadInt(key, key.defaultValue); }
+int ReadInt(const IntKey& key) {
+    return ReadInt(key, key.defaultValue);
+}
 
 int ReadInt(const IntKey& key, int defaultValue) {
     return platform::Settings().GetProfileInt(key.section, key.key, defaultValue);
 }
 
-bool ReadFlag(const IntKey& key) { return ReadInt(key) != 0; }
+bool ReadFlag(const IntKey& key) {
+    return ReadInt(key) != 0;
+}
 
-bool WriteInt(const IntKey& key, int value) { return platform::Settings().WriteProfileInt(key.section, key.key, value); }
+bool WriteInt(const IntKey& key, int value) {
+    return platform::Settings().WriteProfileInt(key.section, key.key, value);
+}
 
-bool WriteFlag(const IntKey& key, bool on) { return WriteInt(key, on ? 1 : 0); }
+bool WriteFlag(const IntKey& key, bool on) {
+    return WriteInt(key, on ? 1 : 0);
+}
 
 std::string ReadText(const TextKey& key) {
     if (const std::string& run = RunDataServer();
@@ -55,7 +84,8 @@ std::string ReadText(const TextKey& key) {
 }
 
 bool WriteText(const TextKey& key, std::string_view value) {
-    if (!key.isProtected || value.empty()) return platform::Settings().WriteProfileString(key.section, key.key, value);
+    if (!key.isProtected || value.empty())
+        return platform::Settings().WriteProfileString(key.section, key.key, value);
     const auto protectedValue = platform::Protect(value);
     if (!protectedValue) return false;
     return platform::Settings().WriteProfileString(key.section, key.key, *protectedValue);

@@ -21,4 +21,6 @@ void CTransferNotifyTarget::Close() const {
 CTransferNotifyWindow::CTransferNotifyWindow(CTransferMessageHandler handler)
     : target_(receiver_.Channel(), std::make_shared<const CTransferMessageHandler>(std::move(handler))) {}
 
-CTransferNotifyWindow::~CTransferNotifyWindow() { Close(); }
+CTransferNotifyWindow::~CTransferNotifyWindow() {
+    Close();
+}

@@ -42,8 +42,9 @@ CTransferSession::~CTransferSession() {
 }
 
 void CTransferSession::EnableStatusCallback() {
-    m_pHttp->EnableStatusCallback(
-        [this](uint32_t context, int status, std::string_view info) { OnStatusCallback(context, status, info); });
+    m_pHttp->EnableStatusCallback([this](uint32_t context, int status, std::string_view info) {
+        OnStatusCallback(context, status, info);
+    });
 }
 
 std::string CTransferSession::StatusText(int status, std::string_view info) {

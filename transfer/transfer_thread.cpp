@@ -93,7 +93,8 @@ bool IsTextType(std::string_view contentType) {
 }  // namespace
 
 std::shared_ptr<CTransferThread> CTransferThread::Create(std::shared_ptr<CTransferJob> job,
-                                                         platform::HttpClient& client, CTransferTimings timings) {
+                                                         platform::HttpClient& client,
+                                                         CTransferTimings timings) {
     if (!job) return nullptr;
     std::shared_ptr<CTransferThread> worker(new CTransferThread(job, client, std::move(timings)));
     job->m_pWorker = worker;
@@ -198,7 +199,8 @@ bool CTransferThread::RunJob(CTransferJob& job) {
 
 void CTransferThread::ShowError(const CTransferJob& job) {
     if (job.m_bQuiet) return;
-    const QString text = QStringLiteral("Error %1").arg(QString::fromStdString(DisplayAddress(job.m_strAddress)));
+    const QString text =
+        QStringLiteral("Error %1").arg(QString::fromStdString(DisplayAddress(job.m_strAddress)));
     m_bInSend = true;
     job.m_NotifyWnd.Run([text]() -> intptr_t {
         return intptr_t(platform::ShowMessage(nullptr, text, {}, platform::MessageButtons::Ok,
@@ -262,7 +264,8 @@ bool CTransferThread::SplitAddress(CTransferJob& job) {
     job.m_strServer = parsed.server;
     job.m_strObject = parsed.object;
     const std::string& object = job.m_strObject;
-    if (object.find('.') == std::string::npos && object.size() >= 2 && object.back() != '/') job.m_strObject += '/';
+    if (object.find('.') == std::string::npos && object.size() >= 2 && object.back() != '/')
+        job.m_strObject += '/';
     // Honoured, unlike the fixed port 80 of old: the local data server listens on its own port.
     job.m_bSecure = IsHttps(parsed.scheme);
     job.m_nPort = uint16_t(parsed.port > 0 ? parsed.port : (job.m_bSecure ? 443 : 80));

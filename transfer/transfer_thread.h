@@ -51,7 +51,7 @@
 struct CTransferTimings {
     std::chrono::milliseconds connectTimeout{30000};
     std::chrono::milliseconds connectBackoff{1000};
-    std::chrono::milliseconds stallTimeout{30000};    // under 1 byte/s this long: time-out
+    std::chrono::milliseconds stallTimeout{30000};     // under 1 byte/s this long: time-out
     std::chrono::milliseconds requestTimeout{120000};  // a whole request
     std::chrono::milliseconds retryWait{1000};         // before the retry of a request that timed out
     std::chrono::milliseconds joinLimit{2000};         // how long StopForGood waits for the thread
@@ -67,9 +67,9 @@ class CTransferThread : public std::enable_shared_from_this<CTransferThread> {
 public:
     /// User-interface thread. The worker for `job` (stored as the job's worker, its id as the job's thread
     /// id), not yet started; `client` must outlive it.
-    static std::shared_ptr<CTransferThread> Create(std::shared_ptr<CTransferJob> job,
-                                                   platform::HttpClient& client = platform::DefaultHttpClient(),
-                                                   CTransferTimings timings = {});
+    static std::shared_ptr<CTransferThread> Create(
+        std::shared_ptr<CTransferJob> job, platform::HttpClient& client = platform::DefaultHttpClient(),
+        CTransferTimings timings = {});
     virtual ~CTransferThread();
     CTransferThread(const CTransferThread&) = delete;
     CTransferThread& operator=(const CTransferThread&) = delete;
@@ -112,7 +112,8 @@ public:
     std::atomic<bool> m_bCancel{false};
 
 protected:
-    CTransferThread(std::shared_ptr<CTransferJob> job, platform::HttpClient& client, CTransferTimings timings);
+    CTransferThread(std::shared_ptr<CTransferJob> job, platform::HttpClient& client,
+                    CTransferTimings timings);
 
 private:
     void ApplySessionOptions(uint32_t connectRetries);

@@ -11,7 +11,16 @@ namespace {
 
 // The keys as searched, in the order of CWeatherDataStore::Field. "\xB0" is the degree sign of Windows-1252.
 constexpr std::string_view kFieldKeys[] = {
-    "art=@", "t\xB0" "C=@", "t\xB0" "F=@", "land=@", "ort=@", "vd=@", "ortID=@", "artID=@",
+    "art=@",
+    "t\xB0"
+    "C=@",
+    "t\xB0"
+    "F=@",
+    "land=@",
+    "ort=@",
+    "vd=@",
+    "ortID=@",
+    "artID=@",
 };
 
 constexpr std::string_view kRecordStart = "<";
@@ -42,7 +51,9 @@ std::string LoadableText(std::string_view dataText) {
     return DeleteClosingMarks(dataText.substr(0, std::min(dataText.size(), kMaxTextSize)));
 }
 
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // atol as a 32-bit long reads it: white space, an optional sign, the digits up to the first other byte;
 // 0 without digits. Out-of-range values clamp to the limits, as strtol does, instead of overflowing.
@@ -116,7 +127,8 @@ int KeyEndingAt(const char* base, std::size_t at) {
             continue;
         }
         const std::string_view key = kFieldKeys[field];
-        if (at + 1 >= key.size() && std::memcmp(base + at + 1 - key.size(), key.data(), key.size()) == 0) return field;
+        if (at + 1 >= key.size() && std::memcmp(base + at + 1 - key.size(), key.data(), key.size()) == 0)
+            return field;
     }
     return -1;
 }
@@ -134,7 +146,7 @@ void ForEachAtSign(std::string_view text, Visit visit) {
         for (; i + 8 <= n; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, p + i, sizeof word);
-            const std::uint64_t v = word ^ kAtSigns;                       // 0 where the byte is "@"
+            const std::uint64_t v = word ^ kAtSigns;                     // 0 where the byte is "@"
             std::uint64_t hits = ~(((v & kLow7) + kLow7) | v) & ~kLow7;  // exactly those bytes' high bits
             while (hits) {
                 visit(i + static_cast<std::size_t>(std::countr_zero(hits)) / 8);
@@ -237,7 +249,9 @@ void CWeatherDataStore::MapRecordBytes(const std::array<unsigned char, 256>& tab
     if (movesMarks) IndexFields();
 }
 
-int CWeatherDataStore::GetCount() const { return static_cast<int>(records_.size()); }
+int CWeatherDataStore::GetCount() const {
+    return static_cast<int>(records_.size());
+}
 
 std::string_view CWeatherDataStore::RecordText(int i) const {
     if (i < 0 || i >= GetCount()) return {};
@@ -252,8 +266,8 @@ std::string_view CWeatherDataStore::FieldOf(int i, Field field) const {
     const std::size_t keySize = kFieldKeys[field].size();
     // The record's field is the first occurrence of the key that starts inside the record; the key and the
     // closing "@" must both lie inside it.
-    const auto found =
-        std::lower_bound(index.valueBegin.begin(), index.valueBegin.end(), std::size_t{record.begin} + keySize);
+    const auto found = std::lower_bound(index.valueBegin.begin(), index.valueBegin.end(),
+                                        std::size_t{record.begin} + keySize);
     if (found == index.valueBegin.end() || *found > record.end) return {};
     const std::uint32_t valueEnd = index.valueEnd[static_cast<std::size_t>(found - index.valueBegin.begin())];
     if (valueEnd == kNone || valueEnd >= record.end) return {};
@@ -265,7 +279,9 @@ int CWeatherDataStore::IntegerFieldOf(int i, Field field) const {
     return ReadLong(FieldOf(i, field));
 }
 
-std::string CWeatherDataStore::GetCondition(int i) const { return std::string(FieldOf(i, kCondition)); }
+std::string CWeatherDataStore::GetCondition(int i) const {
+    return std::string(FieldOf(i, kCondition));
+}
 
 std::string CWeatherDataStore::TemperatureOf(int i, bool celsius) const {
     return std::string(FieldOf(i, celsius ? kCelsius : kFahrenheit));
@@ -275,15 +291,25 @@ std::string CWeatherDataStore::GetTemperature(int i) const {
     return TemperatureOf(i, settings::ReadFlag(settings::kCelsius));
 }
 
-std::string CWeatherDataStore::GetCountry(int i) const { return std::string(FieldOf(i, kCountry)); }
+std::string CWeatherDataStore::GetCountry(int i) const {
+    return std::string(FieldOf(i, kCountry));
+}
 
-std::string CWeatherDataStore::GetLocation(int i) const { return std::string(FieldOf(i, kLocation)); }
+std::string CWeatherDataStore::GetLocation(int i) const {
+    return std::string(FieldOf(i, kLocation));
+}
 
-std::string CWeatherDataStore::GetDate() const { return std::string(FieldOf(0, kDate)); }
+std::string CWeatherDataStore::GetDate() const {
+    return std::string(FieldOf(0, kDate));
+}
 
-int CWeatherDataStore::GetLocationId(int i) const { return IntegerFieldOf(i, kLocationId); }
+int CWeatherDataStore::GetLocationId(int i) const {
+    return IntegerFieldOf(i, kLocationId);
+}
 
-int CWeatherDataStore::GetWeatherTypeId(int i) const { return IntegerFieldOf(i, kWeatherTypeId); }
+int CWeatherDataStore::GetWeatherTypeId(int i) const {
+    return IntegerFieldOf(i, kWeatherTypeId);
+}
 
 int CWeatherDataStore::FindLocationId(int id) const {
     for (int i = 0; i < GetCount(); ++i) {
@@ -298,7 +324,10 @@ std::string CWeatherDataStore::GetWeatherText(int i) const {
     std::string text = GetCondition(i);
     text += ' ';
     text += TemperatureOf(i, celsius);
-    text += celsius ? " \xB0" "C" : " \xB0" "F";
+    text += celsius ? " \xB0"
+                      "C"
+                    : " \xB0"
+                      "F";
     return text;
 }
 

@@ -67,7 +67,15 @@ protected:
 private:
     // The fields, in the order of kFieldKeys in the source.
     enum Field : int {
-        kCondition, kCelsius, kFahrenheit, kCountry, kLocation, kDate, kLocationId, kWeatherTypeId, kFieldCount
+        kCondition,
+        kCelsius,
+        kFahrenheit,
+        kCountry,
+        kLocation,
+        kDate,
+        kLocationId,
+        kWeatherTypeId,
+        kFieldCount
     };
     // A record: the bytes [begin, end) of recordBytes_. Records may overlap (a "<" inside a body starts a
     // further record running to the same "Dedaro>"), so they are kept as ranges, never as copies.

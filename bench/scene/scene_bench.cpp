@@ -5,15 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <random>
 
-#include "settings/settings_catalogue.h"
 #include "platform/picture.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -22,6 +21,7 @@
 #include "scene/scene_stage.h"
 #include "scene/scene_table.h"
 #include "scene/scene_table_data.h"
+#include "settings/settings_catalogue.h"
 
 namespace {
 
@@ -112,10 +112,18 @@ void DrawFrame(benchmark::State& state, bool cutOut, bool decode) {
     }
 }
 
-void BM_DrawCutOutFrame_Kept(benchmark::State& state) { DrawFrame(state, true, false); }
-void BM_DrawCutOutFrame_Decoded(benchmark::State& state) { DrawFrame(state, true, true); }
-void BM_DrawFullFrame_Kept(benchmark::State& state) { DrawFrame(state, false, false); }
-void BM_DrawFullFrame_Decoded(benchmark::State& state) { DrawFrame(state, false, true); }
+void BM_DrawCutOutFrame_Kept(benchmark::State& state) {
+    DrawFrame(state, true, false);
+}
+void BM_DrawCutOutFrame_Decoded(benchmark::State& state) {
+    DrawFrame(state, true, true);
+}
+void BM_DrawFullFrame_Kept(benchmark::State& state) {
+    DrawFrame(state, false, false);
+}
+void BM_DrawFullFrame_Decoded(benchmark::State& state) {
+    DrawFrame(state, false, true);
+}
 BENCHMARK(BM_DrawCutOutFrame_Kept);
 BENCHMARK(BM_DrawCutOutFrame_Decoded);
 BENCHMARK(BM_DrawFullFrame_Kept);
@@ -177,10 +185,18 @@ void OneMinute(benchmark::State& state, int startScene) {
     state.counters["decodes/min"] = static_cast<double>(decodes) / std::max(1, minutes);
 }
 
-void BM_OneMinute_Rain(benchmark::State& state) { OneMinute(state, 1); }       // weather 9: scenes 1-3
-void BM_OneMinute_Sun(benchmark::State& state) { OneMinute(state, 25); }       // weather 1: scenes 25-29
-void BM_OneMinute_NoWeather(benchmark::State& state) { OneMinute(state, 35); }
-void BM_OneMinute_Fetching(benchmark::State& state) { OneMinute(state, 36); }
+void BM_OneMinute_Rain(benchmark::State& state) {
+    OneMinute(state, 1);
+}  // weather 9: scenes 1-3
+void BM_OneMinute_Sun(benchmark::State& state) {
+    OneMinute(state, 25);
+}  // weather 1: scenes 25-29
+void BM_OneMinute_NoWeather(benchmark::State& state) {
+    OneMinute(state, 35);
+}
+void BM_OneMinute_Fetching(benchmark::State& state) {
+    OneMinute(state, 36);
+}
 BENCHMARK(BM_OneMinute_Rain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneMinute_Sun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneMinute_NoWeather)->Unit(benchmark::kMillisecond);

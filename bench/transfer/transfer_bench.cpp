@@ -38,11 +38,11 @@
 
 #include <malloc.h>
 
-#include "settings/settings_catalogue.h"
 #include "mainwnd/quendrik_dlg.h"
 #include "platform/http_client.h"
 #include "platform/message_box.h"
 #include "platform/user_folders.h"
+#include "settings/settings_catalogue.h"
 #include "tests/dataserver/server_process.h"
 #include "tests/mainwnd/fake_art.h"
 #include "tests/support/xdg_sandbox.h"

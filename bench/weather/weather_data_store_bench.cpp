@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "settings/settings_catalogue.h"
 #include "platform/settings_store.h"
+#include "settings/settings_catalogue.h"
 #include "weather/weather_data_store.h"
 
 namespace {
@@ -20,15 +20,21 @@ namespace {
 // Records as the data server writes them, one per line, with varying names and numbers.
 std::string DataText(int records) {
     static const char* const kConditions[] = {"sonnig", "wolkig", "Regen", "Schneefall", "Gewitter", "Nebel"};
-    static const char* const kCountries[] = {"Deutschland", "\x85sterreich", "Schweiz", "Italien", "Frankreich"};
+    static const char* const kCountries[] = {"Deutschland", "\x85sterreich", "Schweiz", "Italien",
+                                             "Frankreich"};
     std::mt19937 random(42);
     std::string text;
     text.reserve(static_cast<std::size_t>(records) * 170);
     for (int i = 0; i < records; ++i) {
         const int celsius = static_cast<int>(random() % 60) - 25;
-        text += "<Dedaro ortID=@" + std::to_string(100 + i) + "@ ort=@Stadt" + std::to_string(random() % 100000) +
-                "@ land=@" + kCountries[random() % 5] + "@ art=@" + kConditions[random() % 6] + "@ artID=@" +
-                std::to_string(random() % 40) + "@ t\xB0" "C=@" + std::to_string(celsius) + "@ t\xB0" "F=@" +
+        text += "<Dedaro ortID=@" + std::to_string(100 + i) + "@ ort=@Stadt" +
+                std::to_string(random() % 100000) + "@ land=@" + kCountries[random() % 5] + "@ art=@" +
+                kConditions[random() % 6] + "@ artID=@" + std::to_string(random() % 40) +
+                "@ t\xB0"
+                "C=@" +
+                std::to_string(celsius) +
+                "@ t\xB0"
+                "F=@" +
                 std::to_string(celsius * 9 / 5 + 32) + "@ vd=@17.08.2000@</Dedaro>\r\n";
     }
     return text;
@@ -42,7 +48,8 @@ const std::string& TextOf(int records) {
 }
 
 void Report(benchmark::State& state, const std::string& text) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
     state.SetComplexityN(state.range(0));
 }
 
@@ -137,7 +144,8 @@ void BM_ReadCelsiusFlag(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-#define RECORD_COUNTS ->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond)
+#define RECORD_COUNTS \
+    ->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_MemchrFloor) RECORD_COUNTS;
 BENCHMARK(BM_Load) RECORD_COUNTS;
 BENCHMARK(BM_LoadAndEveryAccessor) RECORD_COUNTS;

@@ -22,7 +22,8 @@ void Require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // No copy: the reader sees exactly the fuzzer's buffer, so an over-read is caught.
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     std::string error;
     const std::optional<platform::RegionData> parsed = platform::ParseRegionData(bytes, &error);
     if (!parsed) {
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QRegion region = platform::ToQRegion(*parsed);
     QRegion expected;
-    for (const platform::RegionRect& r : parsed->rects) expected += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    for (const platform::RegionRect& r : parsed->rects)
+        expected += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     Require(region.xored(expected).isEmpty());
 
     const std::optional<platform::RegionData> banded =

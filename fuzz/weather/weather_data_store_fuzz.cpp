@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size <= kReferenceLimit) {
         expected = reference::Records(text);
         Require(store.GetCount() == static_cast<int>(expected.size()));
-        for (int i = 0; i < store.GetCount(); ++i) Require(store.RecordText(i) == expected[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < store.GetCount(); ++i)
+            Require(store.RecordText(i) == expected[static_cast<std::size_t>(i)]);
     }
     store.ConvertCharacters();
     // Every record starts at least seven bytes after the one before.
@@ -39,19 +40,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view record = store.RecordText(i);
         Require(!record.empty());
         if (!expected.empty()) {
-            const std::string converted = reference::MacRomanToWindows1252(expected[static_cast<std::size_t>(i)]);
+            const std::string converted =
+                reference::MacRomanToWindows1252(expected[static_cast<std::size_t>(i)]);
             Require(record == converted);
             Require(store.GetCondition(i) == reference::Field(converted, "art=@"));
             Require(store.GetCountry(i) == reference::Field(converted, "land=@"));
             Require(store.GetLocation(i) == reference::Field(converted, "ort=@"));
-            Require(store.GetTemperature(i) == reference::Field(converted, "t\xB0" "C=@"));
+            Require(store.GetTemperature(i) == reference::Field(converted,
+                                                                "t\xB0"
+                                                                "C=@"));
             Require(store.GetLocationId(i) == reference::Integer(reference::Field(converted, "ortID=@")));
             Require(store.GetWeatherTypeId(i) == reference::Integer(reference::Field(converted, "artID=@")));
         }
         const std::string weather = store.GetWeatherText(i);
-        Require(weather == store.GetCondition(i) + " " + store.GetTemperature(i) + " \xB0" "C");
+        Require(weather == store.GetCondition(i) + " " + store.GetTemperature(i) +
+                               " \xB0"
+                               "C");
         Require(QStringToDataText(DataTextToQString(weather)) == weather);
-        Require(DataTextToQString(store.GetLocation(i)).size() == static_cast<qsizetype>(store.GetLocation(i).size()));
+        Require(DataTextToQString(store.GetLocation(i)).size() ==
+                static_cast<qsizetype>(store.GetLocation(i).size()));
         (void)store.GetCountry(i);
         Require(store.FindLocationId(store.GetLocationId(i)) <= i);
         (void)store.GetWeatherTypeId(i);

@@ -18,9 +18,14 @@ struct City {
 inline std::string DataText(const std::vector<City>& cities, const std::string& date = "17.08.2000") {
     std::string text;
     for (const City& city : cities) {
-        text += "<Dedaro ortID=@" + std::to_string(city.id) + "@ ort=@" + city.location + "@ land=@" + city.country +
-                "@ art=@" + city.condition + "@ artID=@1@ t\xB0" "C=@" + std::to_string(city.celsius) +
-                "@ t\xB0" "F=@" + std::to_string(city.celsius * 9 / 5 + 32) + "@ vd=@" + date + "@</Dedaro>\r\n";
+        text += "<Dedaro ortID=@" + std::to_string(city.id) + "@ ort=@" + city.location + "@ land=@" +
+                city.country + "@ art=@" + city.condition +
+                "@ artID=@1@ t\xB0"
+                "C=@" +
+                std::to_string(city.celsius) +
+                "@ t\xB0"
+                "F=@" +
+                std::to_string(city.celsius * 9 / 5 + 32) + "@ vd=@" + date + "@</Dedaro>\r\n";
     }
     return text;
 }

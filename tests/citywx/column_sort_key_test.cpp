@@ -16,7 +16,9 @@ struct Case {
     int expected;  // sign of the comparison
 };
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
 
 void ExpectTable(unsigned char type, const std::vector<Case>& cases, const QDateTime& reference = {}) {
     for (const Case& c : cases) {
@@ -32,11 +34,13 @@ TEST(ColumnSortKey, TextComparesBytesCaseSensitively) {
     ExpectTable(kColumnText, {
                                  {"Berlin", "Berlin", 0},
                                  {"Berlin", "Bern", -1},
-                                 {"Zagreb", "amsterdam", -1},        // capitals before small letters
-                                 {"zagreb", "\xC4gypten", -1},       // Ä (0xC4) after every ASCII letter
-                                 {"Wien", "Wien ", -1},              // a prefix first
+                                 {"Zagreb", "amsterdam", -1},   // capitals before small letters
+                                 {"zagreb", "\xC4gypten", -1},  // Ä (0xC4) after every ASCII letter
+                                 {"Wien", "Wien ", -1},         // a prefix first
                                  {"", "A", -1},
-                                 {"\xDC" "berlingen", "\xE4", -1},   // byte values, not the alphabet
+                                 {"\xDC"
+                                  "berlingen",
+                                  "\xE4", -1},  // byte values, not the alphabet
                              });
 }
 
@@ -44,7 +48,11 @@ TEST(ColumnSortKey, TextNoCaseFoldsWindows1252Letters) {
     ExpectTable(kColumnTextNoCase, {
                                        {"berlin", "BERLIN", 0},
                                        {"\xD6sterreich", "\xF6STERREICH", 0},  // Ö and ö
-                                       {"\x8A" "a", "\x9A" "A", 0},             // Š and š
+                                       {"\x8A"
+                                        "a",
+                                        "\x9A"
+                                        "A",
+                                        0},  // Š and š
                                        {"amsterdam", "Zagreb", -1},
                                        {"Bern", "berlin", 1},
                                    });
@@ -56,7 +64,9 @@ TEST(ColumnSortKey, IntegerComparesLeadingNumbers) {
                                     {"3", "12", -1},  // as numbers, not as texts
                                     {"  7", "7", 0},  // blanks skipped
                                     {"+4", "4", 0},
-                                    {"21 \xB0" "C", "21", 0},
+                                    {"21 \xB0"
+                                     "C",
+                                     "21", 0},
                                     {"abc", "0", 0},  // no number reads as 0
                                     {"", "-1", 1},
                                     // Extremes compare, never subtract: no wrap-around.
@@ -114,8 +124,8 @@ TEST(ColumnSortKey, TimeOfDayMovesTimesBeforeTheReferenceToTheNextDay) {
 
 // Whatever the texts, the comparison is a strict weak order, so std::stable_sort may use it.
 TEST(ColumnSortKey, EveryTypeIsAStrictWeakOrder) {
-    const std::vector<std::string> texts = {"",      "abc",  "12",         "-5",  "3.5", "nan", "17.08.2000",
-                                            "01:00", "ZZZ",  "\xC4rger",  "1e9", "  7", "+0",  "x1"};
+    const std::vector<std::string> texts = {"",      "abc", "12",       "-5",  "3.5", "nan", "17.08.2000",
+                                            "01:00", "ZZZ", "\xC4rger", "1e9", "  7", "+0",  "x1"};
     for (unsigned char type = 0; type <= kLastColumnType; ++type) {
         for (const auto& a : texts) {
             EXPECT_EQ(CompareColumnTexts(type, a, a), 0) << int{type} << " irreflexive: " << a;

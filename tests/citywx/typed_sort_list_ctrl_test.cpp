@@ -67,7 +67,8 @@ protected:
     void ExpectItemDataFollowRows(const std::vector<Row>& rows) const {
         for (int r = 0; r < list_->GetItemCount(); ++r) {
             const std::string location = list_->GetItemText(r, 0);
-            const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& x) { return x.location == location; });
+            const auto it =
+                std::find_if(rows.begin(), rows.end(), [&](const Row& x) { return x.location == location; });
             ASSERT_NE(it, rows.end());
             EXPECT_EQ(list_->GetItemData(r), it->id) << location;
         }
@@ -75,7 +76,8 @@ protected:
 
     void ClickHeader(int column, Qt::MouseButton button = Qt::LeftButton) {
         QHeaderView* header = list_->header();
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
         QTest::mouseClick(header->viewport(), button, {}, at);
     }
 
@@ -85,8 +87,9 @@ protected:
 };
 
 const std::vector<Row> kCities = {
-    {"Wien", "\xD6sterreich", "14", 233}, {"Berlin", "Deutschland", "21", 182}, {"athen", "Griechenland", "-5", 7},
-    {"\xC4ngelholm", "Schweden", "3", 9},  {"Zug", "Schweiz", "12", 11},
+    {"Wien", "\xD6sterreich", "14", 233}, {"Berlin", "Deutschland", "21", 182},
+    {"athen", "Griechenland", "-5", 7},   {"\xC4ngelholm", "Schweden", "3", 9},
+    {"Zug", "Schweiz", "12", 11},
 };
 
 TEST_F(CityListTest, HeaderClicksSortAscendingThenToggleAndStartAscendingOnAnotherColumn) {
@@ -135,7 +138,8 @@ TEST_F(CityListTest, ClicksThatMustNotSortChangeNothing) {
 
 TEST_F(CityListTest, TiesKeepTheirOrderInBothDirections) {
     std::vector<Row> rows;
-    for (int i = 0; i < 40; ++i) rows.push_back({"City " + std::to_string(i), "X", std::to_string(i % 3), 100 + i});
+    for (int i = 0; i < 40; ++i)
+        rows.push_back({"City " + std::to_string(i), "X", std::to_string(i % 3), 100 + i});
     Fill(rows);
     list_->SortByColumn(3, true);
     std::vector<int> ids;
@@ -226,7 +230,8 @@ TEST_F(CityListTest, HighlightExtents) {
 }
 
 TEST_F(CityListTest, PaintsRowFillsToTheRightEdgeAndEllipsisInsideTheCell) {
-    Fill({{"A city whose name is far too long for its column of the list", "Land", "1", 1}, {"B", "L", "2", 2}});
+    Fill({{"A city whose name is far too long for its column of the list", "Land", "1", 1},
+          {"B", "L", "2", 2}});
     list_->setColumnWidth(0, 80);
     const QImage image = list_->viewport()->grab().toImage();
     const QRect row0 = list_->visualRect(list_->model()->index(0, 0));
@@ -243,7 +248,8 @@ TEST_F(CityListTest, PaintsRowFillsToTheRightEdgeAndEllipsisInsideTheCell) {
     // And the cell does show text up to close to its end (the ellipsis).
     bool inked = false;
     for (int x = 80 - 2 * space - 12; x < 80 - 2 * space; ++x) {
-        for (int yy = row0.top(); yy <= row0.bottom(); ++yy) inked |= QColor(image.pixel(x, yy)) != QColor(192, 255, 192);
+        for (int yy = row0.top(); yy <= row0.bottom(); ++yy)
+            inked |= QColor(image.pixel(x, yy)) != QColor(192, 255, 192);
     }
     EXPECT_TRUE(inked);
 }
@@ -255,7 +261,8 @@ TEST_F(CityListTest, AutoSizeFitsTheWidestTextOrTitleAndGivesColumnZeroFiveMore)
     const QFontMetrics metrics = list_->fontMetrics();
     const QHeaderView* header = list_->header();
     list_->AutoSizeColumn(-1);
-    EXPECT_EQ(list_->GetColumnWidth(0), metrics.horizontalAdvance(QString::fromLatin1("\xC4ngelholm")) + 3 * space + 5);
+    EXPECT_EQ(list_->GetColumnWidth(0),
+              metrics.horizontalAdvance(QString::fromLatin1("\xC4ngelholm")) + 3 * space + 5);
     EXPECT_EQ(list_->GetColumnWidth(1), metrics.horizontalAdvance("Griechenland") + 4 * space);
     // "Wetterzustand" is wider than "Sonne": the title decides.
     EXPECT_GT(header->sectionSizeHint(2), metrics.horizontalAdvance("Sonne") + 4 * space);

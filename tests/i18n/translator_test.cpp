@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "settings/settings_catalogue.h"
 #include "i18n/translation_table.h"
+#include "settings/settings_catalogue.h"
 #include "tests/platform/locale_environment.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "settings/settings_catalogue.h"
 #include "build_config.h"
 #include "links/hyper_link.h"
 #include "platform/resources.h"
+#include "settings/settings_catalogue.h"
 #include "tests/links/link_test_support.h"
 
 namespace {
@@ -53,7 +53,8 @@ TEST_F(AboutBox, ShowsTheTemplateInGerman) {
     EXPECT_EQ(about.AddressLink()->objectName(), "126");
     EXPECT_EQ(about.LogoLink()->objectName(), "1032");
     EXPECT_EQ(about.AddressLink()->text(), QString::fromUtf8(build_config::kProductUrl));
-    EXPECT_EQ(about.AddressLink()->GetURL(), QString::fromUtf8(build_config::kProductUrl)) << "its text is its URL";
+    EXPECT_EQ(about.AddressLink()->GetURL(), QString::fromUtf8(build_config::kProductUrl))
+        << "its text is its URL";
     EXPECT_EQ(about.LogoLink()->GetURL(), CAboutBox::LogoUrl());
     EXPECT_EQ(about.LogoLink()->toolTip(), CAboutBox::LogoUrl());
     EXPECT_EQ(about.LogoLink()->cursor().shape(), Qt::PointingHandCursor);
@@ -80,7 +81,8 @@ TEST_F(AboutBox, IsTranslatedIntoEnglish) {
     QStringList labels;
     for (QLabel* label : about.findChildren<QLabel*>()) labels << label->text();
     EXPECT_TRUE(labels.contains(QStringLiteral("Plimbo version 1.0")));
-    EXPECT_EQ(about.AddressLink()->text(), QString::fromUtf8(build_config::kProductUrl)) << "no key: unchanged";
+    EXPECT_EQ(about.AddressLink()->text(), QString::fromUtf8(build_config::kProductUrl))
+        << "no key: unchanged";
 }
 
 TEST_F(AboutBox, BothLinksOpenTheWebSite) {

@@ -173,7 +173,8 @@ TEST_F(LinkWindow, AutoSizeKeepsTheEdgeItsAlignmentNames) {
             EXPECT_EQ(r.x(), kTemplate.x()) << c.name;
         }
         if (c.alignment & Qt::AlignVCenter) {
-            EXPECT_LE(std::abs(2 * r.y() + r.height() - (2 * kTemplate.y() + kTemplate.height())), 1) << c.name;
+            EXPECT_LE(std::abs(2 * r.y() + r.height() - (2 * kTemplate.y() + kTemplate.height())), 1)
+                << c.name;
         } else {
             EXPECT_EQ(r.y(), kTemplate.y()) << c.name;
         }
@@ -246,7 +247,8 @@ TEST(LinkThread, EveryFailureNumberHasItsText) {
         {27, "The filename association is\nincomplete or invalid."},
         {28, "The DDE transaction could not\nbe completed because the request timed out."},
         {29, "The DDE transaction failed."},
-        {30, "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
+        {30,
+         "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
         {31, "There is no application associated\nwith the given filename extension."},
         {32, "The specified dynamic-link library was not found."},
         {1, "Unknown Error (1) occurred."},
@@ -254,7 +256,8 @@ TEST(LinkThread, EveryFailureNumberHasItsText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CHyperLinkThread::ErrorText(c.result), QString::fromLatin1(c.text)) << c.result;
-        EXPECT_EQ(CHyperLinkThread::FailureMessage(c.result), "Can't open link:\n\n" + QString::fromLatin1(c.text));
+        EXPECT_EQ(CHyperLinkThread::FailureMessage(c.result),
+                  "Can't open link:\n\n" + QString::fromLatin1(c.text));
     }
 }
 

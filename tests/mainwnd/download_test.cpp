@@ -17,9 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "settings/settings_catalogue.h"
 #include "mainwnd/quendrik_dlg.h"
 #include "platform/message_box.h"
+#include "settings/settings_catalogue.h"
 #include "tests/dataserver/server_process.h"
 #include "tests/mainwnd/fake_art.h"
 #include "tests/support/xdg_sandbox.h"
@@ -137,7 +137,9 @@ TEST_F(DownloadTest, EnglishAndPortugueseAskForTheEnglishFile) {
 TEST_F(DownloadTest, AWrongAccountFailsWithTheErrorBoxAndKeepsTheCachedData) {
     StartServer("frog:another password");
     const std::string cached =
-        "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0" "C=@3@ t\xB0" "F=@37@ "
+        "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0"
+        "C=@3@ t\xB0"
+        "F=@37@ "
         "vd=@01.01.2000@</Dedaro>\r\n";
     CCachedDataFile file;
     ASSERT_TRUE(file.WriteText(cached, 1));
@@ -151,7 +153,8 @@ TEST_F(DownloadTest, AWrongAccountFailsWithTheErrorBoxAndKeepsTheCachedData) {
     frog.OnCommand(CQuendrikDlg::kCmdGetNewData);
     ASSERT_TRUE(WaitForTheEnd(frog));
     ASSERT_EQ(boxes_.Count(), 1u);
-    EXPECT_EQ(boxes_.Shown()[0].text, QString::fromStdString("Error " + server_.BaseUrl() + "plimbo_deu.txt"));
+    EXPECT_EQ(boxes_.Shown()[0].text,
+              QString::fromStdString("Error " + server_.BaseUrl() + "plimbo_deu.txt"));
     EXPECT_FALSE(boxes_.Shown()[0].text.contains("jar 7"));
     EXPECT_EQ(boxes_.Shown()[0].icon, platform::MessageIcon::Error);
     // The cached data came back on screen; the file is untouched.
@@ -227,7 +230,8 @@ TEST_F(DownloadTest, TheTextIsCachedUnderTheLanguageItWasRequestedFor) {
 
 TEST_F(DownloadTest, ClosingDuringADownloadEndsAtOnceWithoutABoxOrACache) {
     SilentServer silent;
-    settings::WriteText(settings::kServerBaseUrl, "http://127.0.0.1:" + std::to_string(silent.Port()) + "/plimbo/");
+    settings::WriteText(settings::kServerBaseUrl,
+                        "http://127.0.0.1:" + std::to_string(silent.Port()) + "/plimbo/");
     CQuendrikDlg::Options options = Options();
     options.transferTimings.stallTimeout = std::chrono::milliseconds(60000);
     auto frog = std::make_unique<CQuendrikDlg>(nullptr, options);

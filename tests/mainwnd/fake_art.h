@@ -18,8 +18,10 @@ inline void InstallFakeArt() {
         regions.insert(scene.region);
         for (const auto& frame : scene.frames) pictures.insert(frame.picture);
     }
-    for (int id : pictures) scene_test::SetPicture(id, scene_test::PictureSize(id), scene_test::PictureColour(id));
-    for (int id = 273; id <= 280; ++id) scene_test::SetPicture(id, QSize(213, 91), scene_test::PictureColour(id));
+    for (int id : pictures)
+        scene_test::SetPicture(id, scene_test::PictureSize(id), scene_test::PictureColour(id));
+    for (int id = 273; id <= 280; ++id)
+        scene_test::SetPicture(id, QSize(213, 91), scene_test::PictureColour(id));
     for (int id : regions) scene_test::SetRegion(id, {QRect(0, 11, 186, 318)});
     for (const char* name : {"STDWU", "STDWD", "OPTU", "OPTD", "OKU", "OKD"}) {
         QImage image(18, 20, QImage::Format_RGB888);

@@ -6,29 +6,31 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QStringList>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 
-#include "settings/settings_catalogue.h"
 #include "mainwnd/quendrik_dlg.h"
 #include "platform/message_box.h"
 #include "platform/region_data.h"
 #include "platform/resources.h"
+#include "popup/data_popup.h"
+#include "settings/settings_catalogue.h"
 #include "tests/mainwnd/fake_art.h"
 #include "tests/support/x_display.h"
-#include "popup/data_popup.h"
 
 namespace {
 
 using namespace plimbo_test;
 
 std::string OneCity() {
-    return "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0" "C=@8@ t\xB0" "F=@46@ "
+    return "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0"
+           "C=@8@ t\xB0"
+           "F=@46@ "
            "vd=@17.08.2000@</Dedaro>\r\n";
 }
 
@@ -100,11 +102,14 @@ TEST_F(FrogOnDesktop, TheServerKeepsTheOutlineOfTheFrameOnShow) {
     ShowAndWait(frog);
     EXPECT_EQ(frog.Stage().CurrentSceneId(), 35);
     QRegion shape;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        shape = RegionOf(XShapeRectangles(frog.winId()));
-        return shape == expectedShape_;
-    }, 3000)) << "shape bounds " << shape.boundingRect().x() << "," << shape.boundingRect().y() << " "
-              << shape.boundingRect().width() << "x" << shape.boundingRect().height();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shape = RegionOf(XShapeRectangles(frog.winId()));
+            return shape == expectedShape_;
+        },
+        3000))
+        << "shape bounds " << shape.boundingRect().x() << "," << shape.boundingRect().y() << " "
+        << shape.boundingRect().width() << "x" << shape.boundingRect().height();
     EXPECT_TRUE(boxes_.Shown().empty());
 }
 
@@ -227,7 +232,8 @@ TEST_F(FrogOnDesktop, DraggingMovesTheFrogWithAWindowManager) {
         return std::abs(moved.x() - 120) <= 12 && std::abs(moved.y() - 60) <= 6;
     };
     EXPECT_TRUE(QTest::qWaitFor(movedWithThePointer, 3000))
-        << frog.frameGeometry().x() << "," << frog.frameGeometry().y() << " from " << before.x() << "," << before.y();
+        << frog.frameGeometry().x() << "," << frog.frameGeometry().y() << " from " << before.x() << ","
+        << before.y();
 }
 
 TEST_F(FrogOnDesktop, ThePictureButtonsShowTheirTipsThoughTheFrogIsNotTheActiveWindow) {

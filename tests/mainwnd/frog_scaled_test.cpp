@@ -6,15 +6,15 @@
 #include <QTest>
 #include <QWindow>
 
-#include "settings/settings_catalogue.h"
 #include "mainwnd/quendrik_dlg.h"
 #include "mainwnd/window_shape.h"
 #include "platform/message_box.h"
 #include "platform/region_data.h"
 #include "platform/resources.h"
+#include "popup/data_popup.h"
+#include "settings/settings_catalogue.h"
 #include "tests/mainwnd/fake_art.h"
 #include "tests/support/x_display.h"
-#include "popup/data_popup.h"
 
 namespace {
 
@@ -41,11 +41,14 @@ TEST(FrogScaled, WindowOutlineAndPopupScaleTogether) {
     QRegion expected;
     for (const QRect& r : outline) expected += QRect(r.x() * 2, r.y() * 2, r.width() * 2, r.height() * 2);
     QRegion shape;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        shape = QRegion();
-        for (const QRect& r : XShapeRectangles(frog.winId())) shape += r;
-        return shape == expected;
-    }, 3000)) << shape.boundingRect().width() << "x" << shape.boundingRect().height();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shape = QRegion();
+            for (const QRect& r : XShapeRectangles(frog.winId())) shape += r;
+            return shape == expected;
+        },
+        3000))
+        << shape.boundingRect().width() << "x" << shape.boundingRect().height();
 
     // Hit tests work in the window's own (logical) coordinates.
     EXPECT_TRUE(IsOnFrog(&frog, QPoint(90, 200)));

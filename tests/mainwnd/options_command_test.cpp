@@ -12,23 +12,27 @@
 #include <QTimer>
 #include <functional>
 
-#include "settings/auto_start.h"
-#include "settings/settings_catalogue.h"
 #include "citywx/city_weather_list_ctrl.h"
 #include "citywx/staedte_wetter_dlg.h"
 #include "mainwnd/bitmap_button.h"
 #include "mainwnd/quendrik_dlg.h"
 #include "options/optionen_prop_sheet.h"
 #include "platform/message_box.h"
-#include "tests/mainwnd/fake_art.h"
 #include "popup/data_popup.h"
+#include "settings/auto_start.h"
+#include "settings/settings_catalogue.h"
+#include "tests/mainwnd/fake_art.h"
 
 namespace {
 
 std::string Berlin(const char* condition, int celsius, int fahrenheit) {
     return std::string("<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@") + condition +
-           "@ artID=@1@ t\xB0" "C=@" + std::to_string(celsius) + "@ t\xB0" "F=@" + std::to_string(fahrenheit) +
-           "@ vd=@17.08.2000@</Dedaro>\r\n";
+           "@ artID=@1@ t\xB0"
+           "C=@" +
+           std::to_string(celsius) +
+           "@ t\xB0"
+           "F=@" +
+           std::to_string(fahrenheit) + "@ vd=@17.08.2000@</Dedaro>\r\n";
 }
 
 // Runs `act` on the options sheet once it is the modal window, then presses its OK.
@@ -71,7 +75,8 @@ TEST_F(OptionsCommand, ALanguageWithFreshDataShowsItWithoutAQuestionAndTheTextsF
     CQuendrikDlg frog(&autoStart_, Options());
     EXPECT_EQ(frog.Popup()->Overlay().Line(2), "sonnig 21 °C");
 
-    WhenTheSheetOpens([](COptionenPropSheet& sheet) { sheet.findChild<QRadioButton*>("1025")->click(); });  // Danish
+    WhenTheSheetOpens(
+        [](COptionenPropSheet& sheet) { sheet.findChild<QRadioButton*>("1025")->click(); });  // Danish
     frog.OnCommand(CQuendrikDlg::kCmdOptions);
 
     EXPECT_EQ(settings::ReadInt(settings::kLanguage), 11);
@@ -87,7 +92,8 @@ TEST_F(OptionsCommand, ALanguageWithoutDataAsksAndAfterNoTheOldDataStays) {
     CCachedDataFile cache;
     ASSERT_TRUE(cache.WriteText(Berlin("sonnig", 21, 70), 1));
     CQuendrikDlg frog(&autoStart_, Options());
-    WhenTheSheetOpens([](COptionenPropSheet& sheet) { sheet.findChild<QRadioButton*>("1017")->click(); });  // English
+    WhenTheSheetOpens(
+        [](COptionenPropSheet& sheet) { sheet.findChild<QRadioButton*>("1017")->click(); });  // English
     frog.OnCommand(CQuendrikDlg::kCmdOptions);  // the scripted box answers No
 
     ASSERT_EQ(boxes_.Count(), 1u);

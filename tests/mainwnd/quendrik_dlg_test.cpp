@@ -4,29 +4,35 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <ctime>
 
-#include "settings/settings_catalogue.h"
 #include "mainwnd/bitmap_button.h"
 #include "platform/message_box.h"
-#include "tests/mainwnd/fake_art.h"
 #include "popup/data_popup.h"
+#include "settings/settings_catalogue.h"
+#include "tests/mainwnd/fake_art.h"
 
 namespace {
 
 // A data text of three cities: Berlin (sun, the default city), Wien (rain), Oslo (snow).
 std::string ThreeCities() {
-    return "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@sonnig@ artID=@1@ t\xB0" "C=@21@ t\xB0" "F=@70@ "
+    return "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@sonnig@ artID=@1@ t\xB0"
+           "C=@21@ t\xB0"
+           "F=@70@ "
            "vd=@17.08.2000@</Dedaro>\r\n"
-           "<Dedaro ortID=@233@ ort=@Wien@ land=@\x85sterreich@ art=@Regen@ artID=@9@ t\xB0" "C=@14@ t\xB0" "F=@57@ "
+           "<Dedaro ortID=@233@ ort=@Wien@ land=@\x85sterreich@ art=@Regen@ artID=@9@ t\xB0"
+           "C=@14@ t\xB0"
+           "F=@57@ "
            "vd=@17.08.2000@</Dedaro>\r\n"
-           "<Dedaro ortID=@300@ ort=@Oslo@ land=@Norwegen@ art=@Schnee@ artID=@5@ t\xB0" "C=@-3@ t\xB0" "F=@27@ "
+           "<Dedaro ortID=@300@ ort=@Oslo@ land=@Norwegen@ art=@Schnee@ artID=@5@ t\xB0"
+           "C=@-3@ t\xB0"
+           "F=@27@ "
            "vd=@17.08.2000@</Dedaro>\r\n";
 }
 
@@ -112,7 +118,8 @@ TEST_F(FrogWindowTest, ThePopupPaintsTheRecordItWasLastGiven) {
     };
     const QImage berlin = popup.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(berlin, rendered());
-    EXPECT_EQ(popup.grab().toImage().convertToFormat(QImage::Format_RGB32), berlin) << "painted again: the same";
+    EXPECT_EQ(popup.grab().toImage().convertToFormat(QImage::Format_RGB32), berlin)
+        << "painted again: the same";
 
     settings::WriteInt(settings::kDefaultCity, 233);
     popup.ShowDefaultRecord(&frog.DataStore());
@@ -136,8 +143,15 @@ TEST_F(FrogWindowTest, ContextMenuHasItsNineItemsInTheCurrentLanguage) {
     auto menu = frog.CreateContextMenu();
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 9);
-    const char* texts[] = {"Exit", "", "Get new data", "City Weather...", "Options...", "Always in the foreground",
-                           "Plimbo on the web", "", "About Plimbo..."};
+    const char* texts[] = {"Exit",
+                           "",
+                           "Get new data",
+                           "City Weather...",
+                           "Options...",
+                           "Always in the foreground",
+                           "Plimbo on the web",
+                           "",
+                           "About Plimbo..."};
     const int commands[] = {57665, 0, 1000, 1007, 1019, 125, 1021, 0, 57664};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(actions[i]->isSeparator(), texts[i][0] == '\0') << i;

@@ -91,10 +91,10 @@ TEST_F(WindowShapeTest, OnTheFrogMeansInsideTheOutlineAndAboveTheStrip) {
         QPoint point;
         bool onFrog;
     } cases[] = {
-        {{90, 100}, true},  {{0, 11}, true},     {{185, 149}, true}, {{0, 10}, false},   // above the outline
+        {{90, 100}, true},  {{0, 11}, true},    {{185, 149}, true}, {{0, 10}, false},  // above the outline
         {{20, 280}, true},  {{20, 281}, false},  // the strip below row 280 never counts
         {{80, 200}, false},  // between the two columns: inside the bounding box, outside the outline
-        {{69, 200}, true},  {{70, 200}, false},  {{100, 200}, true}, {{60, 300}, false},
+        {{69, 200}, true},  {{70, 200}, false}, {{100, 200}, true}, {{60, 300}, false},
         {{-1, 50}, false},  {{186, 50}, false},
     };
     for (const auto& c : cases) {

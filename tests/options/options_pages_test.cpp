@@ -18,7 +18,7 @@ using plimbo_test::OptionsSheet;
 // ---- language page -------------------------------------------------------------------------------------
 
 TEST_F(OptionsSheet, LanguageButtonsStandInTheirOrderAndEachStoresItsId) {
-    const std::vector<std::pair<int, int>> expected{{1017, 2}, {1016, 1}, {1022, 6}, {1018, 3}, {1019, 4},
+    const std::vector<std::pair<int, int>> expected{{1017, 2}, {1016, 1}, {1022, 6}, {1018, 3},  {1019, 4},
                                                     {1021, 8}, {1020, 5}, {1023, 9}, {1024, 10}, {1025, 11}};
     Open();
     int previousY = -1;
@@ -129,7 +129,8 @@ TEST_F(ProxyPage, OkKeepsTheStoredFieldsThatWereNeverLoaded) {
 TEST_F(ProxyPage, AStoredPasswordThatCannotBeUnprotectedIsKeptAsItIs) {
     StoreProxy(true, false);
     // Protected with a key this user no longer has.
-    const std::string foreign = std::string(platform::kProtectedPrefix) + QByteArray(60, 'k').toBase64().toStdString();
+    const std::string foreign =
+        std::string(platform::kProtectedPrefix) + QByteArray(60, 'k').toBase64().toStdString();
     platform::Settings().WriteProfileString("CInternetPorxyPropPage", "ProxyPasswd", foreign);
     ASSERT_EQ(settings::ReadText(settings::kProxyPassword), "");
     const QString stored = StoredRaw("CInternetPorxyPropPage", "ProxyPasswd");
@@ -228,7 +229,8 @@ TEST_F(ProxyPage, TheEditsMarkThePageModified) {
     OpenProxyPage();
     ClickApply();
     EXPECT_FALSE(sheet_->ApplyButton()->isEnabled());
-    for (QLineEdit* edit : {Proxy().ServerEdit(), Proxy().PortEdit(), Proxy().UserEdit(), Proxy().PasswordEdit()}) {
+    for (QLineEdit* edit :
+         {Proxy().ServerEdit(), Proxy().PortEdit(), Proxy().UserEdit(), Proxy().PasswordEdit()}) {
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_End);
         QTest::keyClick(edit, Qt::Key_Backspace);
@@ -246,10 +248,14 @@ TEST(ProxyPort, AcceptsIntegersFromZeroTo65000) {
     const char* integer = "Please enter an integer.";
     const char* range = "Please enter an integer between 0 and 65000.";
     const Case cases[] = {
-        {"0", 0, ""},          {"80", 80, ""},           {"65000", 65000, ""},  {" 8080 ", 8080, ""},
-        {"+21", 21, ""},       {"65001", -1, range},     {"-1", -1, range},     {"99999999999999999999", -1, range},
-        {"", -1, integer},     {"abc", -1, integer},     {"12a", -1, integer},  {"1e3", -1, integer},
-        {"8 080", -1, integer}, {"-", -1, integer},      {"0x50", -1, integer},
+        {"0", 0, ""},           {"80", 80, ""},
+        {"65000", 65000, ""},   {" 8080 ", 8080, ""},
+        {"+21", 21, ""},        {"65001", -1, range},
+        {"-1", -1, range},      {"99999999999999999999", -1, range},
+        {"", -1, integer},      {"abc", -1, integer},
+        {"12a", -1, integer},   {"1e3", -1, integer},
+        {"8 080", -1, integer}, {"-", -1, integer},
+        {"0x50", -1, integer},
     };
     for (const Case& c : cases) {
         QString message;

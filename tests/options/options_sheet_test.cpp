@@ -23,7 +23,8 @@ TEST_F(OptionsSheet, OkWithoutVisitingTheOtherTabsWritesOnlyTheLanguagePage) {
     QStringList keys = StoredKeys();
     keys.sort();
     EXPECT_EQ(keys, (QStringList{"CQuendrikDlg/bCelsius", "CTranslator/Language"}));
-    EXPECT_FALSE(QFileInfo::exists(platform::AutostartEntryPath("plimbo"))) << "the misc page was not applied";
+    EXPECT_FALSE(QFileInfo::exists(platform::AutostartEntryPath("plimbo")))
+        << "the misc page was not applied";
 }
 
 TEST_F(OptionsSheet, CancelWritesNothing) {
@@ -119,7 +120,8 @@ TEST_F(OptionsSheet, HasOkCancelApplyAndNoHelp) {
     EXPECT_EQ(sheet_->ApplyButton()->text(), "Ü&bernehmen");
     EXPECT_TRUE(sheet_->OkButton()->isDefault());
     EXPECT_EQ(sheet_->windowTitle(), "Optionen...");
-    const QStringList titles{sheet_->Tabs()->tabText(0), sheet_->Tabs()->tabText(1), sheet_->Tabs()->tabText(2)};
+    const QStringList titles{sheet_->Tabs()->tabText(0), sheet_->Tabs()->tabText(1),
+                             sheet_->Tabs()->tabText(2)};
     EXPECT_EQ(titles, (QStringList{"Sprachauswahl", "Proxyeinstellungen", "Erweitert"}));
 }
 

@@ -16,12 +16,14 @@ struct Language {
     int id;
     const char* code;
 };
-const Language kLanguages[] = {{kGerman, "de"},  {kEnglish, "en"},   {kFrench, "fr"}, {kItalian, "it"},
-                               {kCzech, "cs"},   {kSpanish, "es"},   {kPolish, "pl"}, {kHungarian, "hu"},
-                               {kDutch, "nl"},   {kDanish, "da"}};
+const Language kLanguages[] = {{kGerman, "de"}, {kEnglish, "en"}, {kFrench, "fr"}, {kItalian, "it"},
+                               {kCzech, "cs"},  {kSpanish, "es"}, {kPolish, "pl"}, {kHungarian, "hu"},
+                               {kDutch, "nl"},  {kDanish, "da"}};
 const char* const kPageNames[] = {"language", "proxy", "misc"};
 
-void PrintTo(const Language& language, std::ostream* os) { *os << language.code; }
+void PrintTo(const Language& language, std::ostream* os) {
+    *os << language.code;
+}
 
 class OptionsInEveryLanguage : public OptionsSheet, public testing::WithParamInterface<Language> {};
 
@@ -49,13 +51,16 @@ TEST_P(OptionsInEveryLanguage, EveryTextFits) {
             << "every tab title shows whole";
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
-            const QString file = QStringLiteral("%1/options_%2_%3.png").arg(shots, kPageNames[tab], GetParam().code);
+            const QString file =
+                QStringLiteral("%1/options_%2_%3.png").arg(shots, kPageNames[tab], GetParam().code);
             EXPECT_TRUE(sheet_->grab().save(file)) << file.toStdString();
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, OptionsInEveryLanguage, testing::ValuesIn(kLanguages),
-                         [](const testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
+                         [](const testing::TestParamInfo<Language>& info) {
+                             return std::string(info.param.code);
+                         });
 
 }  // namespace

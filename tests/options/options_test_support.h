@@ -12,16 +12,18 @@
 #include <memory>
 #include <ostream>
 
-#include "settings/auto_start.h"
-#include "settings/settings_catalogue.h"
 #include "options/divereses_prop_page.h"
 #include "options/internet_porxy_prop_page.h"
 #include "options/language_prop_page.h"
 #include "options/optionen_prop_sheet.h"
 #include "platform/message_box.h"
+#include "settings/auto_start.h"
+#include "settings/settings_catalogue.h"
 #include "tests/support/xdg_sandbox.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace plimbo_test {
 
@@ -43,7 +45,8 @@ protected:
     static void Click(QAbstractButton* button) {
         ASSERT_NE(button, nullptr);
         const bool push = qobject_cast<QPushButton*>(button) != nullptr;
-        const QPoint at = push ? button->rect().center() : QPoint(qMin(8, button->width() / 2), button->height() / 2);
+        const QPoint at =
+            push ? button->rect().center() : QPoint(qMin(8, button->width() / 2), button->height() / 2);
         QTest::mouseClick(button, Qt::LeftButton, {}, at);
     }
     void ClickOk() { Click(sheet_->OkButton()); }
@@ -65,7 +68,9 @@ protected:
         QSettings file(CurrentSandbox().SettingsFile(), QSettings::IniFormat);
         return file.value(QString::fromLatin1(section) + '/' + QString::fromLatin1(key)).toString();
     }
-    static QString ReadQText(const settings::TextKey& key) { return QString::fromStdString(settings::ReadText(key)); }
+    static QString ReadQText(const settings::TextKey& key) {
+        return QString::fromStdString(settings::ReadText(key));
+    }
 
     CLanguagePropPage& Language() { return *sheet_->LanguagePage(); }
     CInternetPorxyPropPage& Proxy() { return *sheet_->ProxyPage(); }

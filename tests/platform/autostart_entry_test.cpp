@@ -15,7 +15,9 @@
 #include "tests/support/xdg_sandbox.h"
 
 // Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -69,7 +71,8 @@ TEST_P(AutostartEntry, IsWrittenWhereTheDesktopLooksAndPassesValidation) {
     QProcess validate;
     validate.start(validator, {path});
     ASSERT_TRUE(validate.waitForFinished(60000));
-    const QString output = QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
+    const QString output =
+        QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
     EXPECT_EQ(validate.exitCode(), 0) << output.toStdString();
     EXPECT_FALSE(output.contains("error", Qt::CaseInsensitive)) << output.toStdString();
 }

@@ -11,11 +11,13 @@
 
 namespace {
 
-QString KeyFile() { return plimbo_test::CurrentSandbox().DataHome() + "/Norvant/plimbo/protect.key"; }
+QString KeyFile() {
+    return plimbo_test::CurrentSandbox().DataHome() + "/Norvant/plimbo/protect.key";
+}
 
 TEST(DataProtection, RoundTripKeepsEveryByteAndHidesThePlainText) {
     for (const std::string& plain : {std::string(""), std::string("secret"), std::string("p@ss w0rd;\"'\\"),
-                                    std::string("\0\x01\xff", 3), std::string(5000, 'x')}) {
+                                     std::string("\0\x01\xff", 3), std::string(5000, 'x')}) {
         const auto stored = platform::Protect(plain);
         ASSERT_TRUE(stored.has_value());
         EXPECT_TRUE(platform::IsProtected(*stored));

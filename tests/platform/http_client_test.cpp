@@ -78,9 +78,11 @@ protected:
                 return outcome;
             }
             if (request.serverAccount)
-                connection.handle->SetServerAccount(request.serverAccount->user, request.serverAccount->password);
+                connection.handle->SetServerAccount(request.serverAccount->user,
+                                                    request.serverAccount->password);
             if (request.proxyAccount)
-                connection.handle->SetProxyAccount(request.proxyAccount->user, request.proxyAccount->password);
+                connection.handle->SetProxyAccount(request.proxyAccount->user,
+                                                   request.proxyAccount->password);
             HttpOpened<HttpRequest> get = connection.handle->OpenRequest(request.object);
             if (!get.handle) {
                 outcome.openError = get.error;
@@ -114,7 +116,8 @@ protected:
 };
 
 TEST_F(CurlHttpClientTest, SendsAnHttp10GetThatBypassesCaches) {
-    ScriptedServer server(ScriptedServer::Answer(ScriptedServer::Reply(200, "text/plain; charset=x", "<a>\nb")));
+    ScriptedServer server(
+        ScriptedServer::Answer(ScriptedServer::Reply(200, "text/plain; charset=x", "<a>\nb")));
     const Outcome outcome = Fetch(To(server, "/plimbo/plimbo_deu.txt"));
     ASSERT_EQ(outcome.sendError, 0);
     EXPECT_EQ(outcome.status, 200);
@@ -125,7 +128,8 @@ TEST_F(CurlHttpClientTest, SendsAnHttp10GetThatBypassesCaches) {
     ASSERT_EQ(server.Requests().size(), 1u);
     const std::string head = server.Requests()[0];
     EXPECT_EQ(head.rfind("GET /plimbo/plimbo_deu.txt HTTP/1.0\r\n", 0), 0u) << head;
-    EXPECT_NE(head.find("\r\nUser-Agent: User-Agent: QVX/1.0.0.3 (https://agent.example/)\r\n"), std::string::npos);
+    EXPECT_NE(head.find("\r\nUser-Agent: User-Agent: QVX/1.0.0.3 (https://agent.example/)\r\n"),
+              std::string::npos);
     EXPECT_NE(head.find("\r\nPragma: no-cache\r\n"), std::string::npos);
     EXPECT_NE(head.find("\r\nCache-Control: no-cache\r\n"), std::string::npos);
     EXPECT_EQ(head.find("\r\nAccept:"), std::string::npos) << "no accept types are sent";
@@ -139,10 +143,11 @@ TEST_F(CurlHttpClientTest, ReportsProgressFromCurlsHooks) {
     const Outcome outcome = Fetch(request);
     ASSERT_EQ(outcome.sendError, 0);
     using namespace http_status;
-    EXPECT_TRUE(InOrder(outcome.Codes(), {kHandleCreated, kHandleCreated, kResolvingName, kNameResolved,
-                                          kConnectingToServer, kConnectedToServer, kSendingRequest, kRequestSent,
-                                          kReceivingResponse, kResponseReceived, kClosingConnection,
-                                          kConnectionClosed, kRequestComplete, kHandleClosing, kHandleClosing}))
+    EXPECT_TRUE(
+        InOrder(outcome.Codes(),
+                {kHandleCreated, kHandleCreated, kResolvingName, kNameResolved, kConnectingToServer,
+                 kConnectedToServer, kSendingRequest, kRequestSent, kReceivingResponse, kResponseReceived,
+                 kClosingConnection, kConnectionClosed, kRequestComplete, kHandleClosing, kHandleClosing}))
         << testing::PrintToString(outcome.Codes());
     for (const auto& [code, info] : outcome.progress) {
         if (code == kResolvingName) {
@@ -163,8 +168,9 @@ TEST_F(CurlHttpClientTest, SendsAnAccountOnlyInAnswerToAChallenge) {
     const Case cases[] = {
         {"no challenge", "", nullptr},
         {"basic", "WWW-Authenticate: Basic realm=\"plimbo\"\r\n", "Authorization: Basic dXNlcjpzZWNyZXQ="},
-        {"digest beats basic", "WWW-Authenticate: Basic realm=\"p\"\r\nWWW-Authenticate: Digest realm=\"p\", "
-                               "nonce=\"0123456789abcdef\", qop=\"auth\"\r\n",
+        {"digest beats basic",
+         "WWW-Authenticate: Basic realm=\"p\"\r\nWWW-Authenticate: Digest realm=\"p\", "
+         "nonce=\"0123456789abcdef\", qop=\"auth\"\r\n",
          "Authorization: Digest username=\"user\""},
     };
     for (const Case& c : cases) {
@@ -192,9 +198,10 @@ TEST_F(CurlHttpClientTest, SendsAnAccountOnlyInAnswerToAChallenge) {
 TEST_F(CurlHttpClientTest, AnswersAProxyChallengeWithTheProxyAccountOnly) {
     int served = 0;
     ScriptedServer proxy([&](ScriptedServer::Connection& connection) {
-        connection.Write(served++ == 0 ? ScriptedServer::Reply(407, "text/html", "",
-                                                               "Proxy-Authenticate: Basic realm=\"proxy\"\r\n")
-                                       : ScriptedServer::Reply(200, "text/plain", "via proxy"));
+        connection.Write(
+            served++ == 0
+                ? ScriptedServer::Reply(407, "text/html", "", "Proxy-Authenticate: Basic realm=\"proxy\"\r\n")
+                : ScriptedServer::Reply(200, "text/plain", "via proxy"));
     });
     Request request;
     request.server = "data.example";  // only the proxy is ever contacted
@@ -287,9 +294,9 @@ TEST_F(CurlHttpClientTest, FailuresOfTheExchange) {
         size_t bytesBeforeError;
         int readError;
     } cases[] = {
-        {"nothing comes back", [](ScriptedServer::Connection&) {}, http_error::kInvalidServerResponse, 0, 0, 0},
-        {"no HTTP comes back",
-         [](ScriptedServer::Connection& c) { c.Write("SSH-2.0-OpenSSH_9.2\r\n\r\n"); },
+        {"nothing comes back", [](ScriptedServer::Connection&) {}, http_error::kInvalidServerResponse, 0, 0,
+         0},
+        {"no HTTP comes back", [](ScriptedServer::Connection& c) { c.Write("SSH-2.0-OpenSSH_9.2\r\n\r\n"); },
          http_error::kInvalidServerResponse, 0, 0, 0},
         {"reset in the middle of the body",
          [&](ScriptedServer::Connection& c) {
@@ -341,13 +348,15 @@ TEST_F(CurlHttpClientTest, InjectedFaultsActOutWhatLoopbackCannot) {
         const Outcome outcome = Fetch(request);
         EXPECT_EQ(outcome.sendError, http_error::kNameNotResolved);
         ASSERT_FALSE(outcome.progress.empty());
-        EXPECT_EQ(outcome.Count(http_status::kResolvingName), 1) << "a name that does not resolve is not retried";
+        EXPECT_EQ(outcome.Count(http_status::kResolvingName), 1)
+            << "a name that does not resolve is not retried";
     }
     {
         Request request;
         request.server = "slow.example";
         request.port = 80;
-        request.options = {{HttpOption::kConnectTimeout, 20}, {HttpOption::kConnectRetries, 1},
+        request.options = {{HttpOption::kConnectTimeout, 20},
+                           {HttpOption::kConnectRetries, 1},
                            {HttpOption::kConnectBackoff, 5}};
         const Outcome outcome = Fetch(request);
         EXPECT_EQ(outcome.sendError, http_error::kTimeout);
@@ -372,29 +381,40 @@ TEST_F(CurlHttpClientTest, LimitsOfTheReply) {
         int sendError;
         int readError;
     } cases[] = {
-        {"accepts and never answers", [](ScriptedServer::Connection& c) { c.WaitForPeerClose(); },
-         {{HttpOption::kStallTimeout, 100}}, http_error::kTimeout, 0},
+        {"accepts and never answers",
+         [](ScriptedServer::Connection& c) { c.WaitForPeerClose(); },
+         {{HttpOption::kStallTimeout, 100}},
+         http_error::kTimeout,
+         0},
         {"a trickle under the stall rate after the head",
          [](ScriptedServer::Connection& c) {
              c.Write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nab");
              c.WaitForPeerClose();
          },
-         {{HttpOption::kStallTimeout, 100}}, 0, http_error::kTimeout},
+         {{HttpOption::kStallTimeout, 100}},
+         0,
+         http_error::kTimeout},
         {"a steady trickle past the request limit",
          [](ScriptedServer::Connection& c) {
              c.Write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n");
              while (c.Write("x") && c.Sleep(std::chrono::milliseconds(20))) {
              }
          },
-         {{HttpOption::kStallTimeout, 1000}, {HttpOption::kRequestTimeout, 400}}, 0, http_error::kTimeout},
+         {{HttpOption::kStallTimeout, 1000}, {HttpOption::kRequestTimeout, 400}},
+         0,
+         http_error::kTimeout},
         {"a body over the limit, length announced",
          ScriptedServer::Answer(ScriptedServer::Reply(200, "text/plain", std::string(5000, 'x'))),
-         {{HttpOption::kMaxBodySize, 4096}}, http_error::kNotEnoughMemory, 0},
+         {{HttpOption::kMaxBodySize, 4096}},
+         http_error::kNotEnoughMemory,
+         0},
         {"a body over the limit, length unknown",
          [](ScriptedServer::Connection& c) {
              c.Write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + std::string(5000, 'x'));
          },
-         {{HttpOption::kMaxBodySize, 4096}}, 0, http_error::kNotEnoughMemory},
+         {{HttpOption::kMaxBodySize, 4096}},
+         0,
+         http_error::kNotEnoughMemory},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,7 +446,8 @@ TEST_F(CurlHttpClientTest, AbortFromAnotherThreadEndsABlockedRequest) {
         }
         request.config.abort = std::make_shared<HttpAbortSignal>();
         // Only the abort can end these: every limit is far away.
-        request.options = {{HttpOption::kStallTimeout, 600000}, {HttpOption::kConnectTimeout, 600000},
+        request.options = {{HttpOption::kStallTimeout, 600000},
+                           {HttpOption::kConnectTimeout, 600000},
                            {HttpOption::kRequestTimeout, 600000}};
         std::thread aborter([&, signal = request.config.abort] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -478,7 +499,8 @@ TEST_F(CurlHttpClientTest, OneRequestAtATimeOnAConnection) {
     EXPECT_EQ(connection.handle->OpenRequest("/b.txt").error, http_error::kIncorrectHandleState);
     size_t count = 1;
     char byte;
-    EXPECT_EQ(first.handle->Read(&byte, 1, count), http_error::kIncorrectHandleState) << "nothing was sent yet";
+    EXPECT_EQ(first.handle->Read(&byte, 1, count), http_error::kIncorrectHandleState)
+        << "nothing was sent yet";
     EXPECT_EQ(count, 0u);
     first.handle.reset();
     EXPECT_TRUE(connection.handle->OpenRequest("/b.txt").handle);

@@ -14,7 +14,9 @@
 #include "tests/support/xdg_sandbox.h"
 
 // Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -46,8 +48,10 @@ protected:
         return value ? std::optional<std::string>(value) : std::nullopt;
     }
     static void Restore(const char* name, const std::optional<std::string>& value) {
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
 
     // A script `name` in bin that logs its arguments to <root>/<name>.log/ and then runs `tail`.
@@ -55,10 +59,15 @@ protected:
         const QString log = root_ + "/" + name + ".log";
         WriteScript(bin_ + "/" + name,
                     "#!/bin/sh\n"
-                    "/bin/rm -rf '" + log + "'; /bin/mkdir '" + log + "' || exit 99\n"
-                    "n=0\n"
-                    "for a in \"$@\"; do n=$((n+1)); printf '%s' \"$a\" > '" + log + "'/$n; done\n"
-                    "printf '%s' $n > '" + log + "'/count\n" + tail + "\n");
+                    "/bin/rm -rf '" +
+                        log + "'; /bin/mkdir '" + log +
+                        "' || exit 99\n"
+                        "n=0\n"
+                        "for a in \"$@\"; do n=$((n+1)); printf '%s' \"$a\" > '" +
+                        log +
+                        "'/$n; done\n"
+                        "printf '%s' $n > '" +
+                        log + "'/count\n" + tail + "\n");
     }
     static void WriteScript(const QString& path, const QString& text, bool executable = true) {
         QFile file(path);
@@ -83,13 +92,12 @@ protected:
         }
         return args;
     }
-    void WriteXdgMime(const QString& answer) {
-        WriteRecorder("xdg-mime", "printf '%s\\n' '" + answer + "'");
-    }
+    void WriteXdgMime(const QString& answer) { WriteRecorder("xdg-mime", "printf '%s\\n' '" + answer + "'"); }
     void WriteDesktopEntry(const QString& relativePath, const QString& exec) {
         const QString path = dataDirs_ + "/applications/" + relativePath;
         QDir().mkpath(QFileInfo(path).absolutePath());
-        WriteScript(path, "[Desktop Entry]\nType=Application\nName=Fake Browser\nIcon=fake\nExec=" + exec + "\n",
+        WriteScript(path,
+                    "[Desktop Entry]\nType=Application\nName=Fake Browser\nIcon=fake\nExec=" + exec + "\n",
                     false);
     }
 
@@ -98,8 +106,8 @@ protected:
 };
 
 // Everything a shell would act on, in one address.
-const QString kHostileUrl = QStringLiteral(
-    "http://example.invalid/a b\"c'd;e`touch INJECTED`$(touch INJECTED)&&|*?<>\\%u%1 ~#");
+const QString kHostileUrl =
+    QStringLiteral("http://example.invalid/a b\"c'd;e`touch INJECTED`$(touch INJECTED)&&|*?<>\\%u%1 ~#");
 
 TEST_F(FakeDesktop, XdgOpenGetsTheAddressAsItsOnlyArgumentAndNothingElseRuns) {
     WriteRecorder("xdg-open", "exit 0");
@@ -116,8 +124,8 @@ TEST_F(FakeDesktop, XdgOpenResultsMapOntoTheLinkNumbers) {
         int expected;
     };
     const Case cases[] = {
-        {"exit 0", 42}, {"exit 1", 1}, {"exit 2", 2}, {"exit 3", 31}, {"exit 4", 27}, {"exit 9", 1},
-        {"kill -9 $$", 1},
+        {"exit 0", 42}, {"exit 1", 1}, {"exit 2", 2},     {"exit 3", 31},
+        {"exit 4", 27}, {"exit 9", 1}, {"kill -9 $$", 1},
     };
     for (const Case& c : cases) {
         QDir(root_ + "/xdg-open.log").removeRecursively();
@@ -136,7 +144,8 @@ TEST_F(FakeDesktop, ProgramsThatCannotStartMapOntoTheLinkNumbers) {
 
 TEST_F(FakeDesktop, ACommandOverTheLimitIsNotRun) {
     WriteRecorder("xdg-open", "exit 0");
-    const QString longUrl = "http://example.invalid/" + QString(platform::kMaxCommandLength, QLatin1Char('x'));
+    const QString longUrl =
+        "http://example.invalid/" + QString(platform::kMaxCommandLength, QLatin1Char('x'));
     EXPECT_EQ(platform::RunXdgOpen(longUrl), 8);
     EXPECT_FALSE(Arguments("xdg-open").has_value());
     EXPECT_EQ(platform::StartProgram({"xdg-open", longUrl}), 8);
@@ -208,7 +217,8 @@ TEST(DesktopExec, SplitsAndExpandsAsTheDesktopEntrySpecificationSays) {
         {"\"/opt/my browser/bin\" --url=%u", {"/opt/my browser/bin", "--url=" + url}},
         {"browser %u %U %F", {"browser", url}},
         {"browser %d %D %n %N %v %m %u", {"browser", url}},
-        {"browser %i %c %k %% %u", {"browser", "--icon", "fake-icon", "Fake Browser", "/e.desktop", "%", url}},
+        {"browser %i %c %k %% %u",
+         {"browser", "--icon", "fake-icon", "Fake Browser", "/e.desktop", "%", url}},
         {"browser %x %u", {"browser", url}},
         {"\"a\\\"b\\\\c\\$d\\`e\" %u", {"a\"b\\c$d`e", url}},
         {"browser \"\" %u", {"browser", "", url}},
@@ -227,13 +237,14 @@ TEST(DesktopExec, ReadsTheMainGroupWithItsStringEscapes) {
     const QString path = plimbo_test::CurrentSandbox().Root() + "/entry.desktop";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# comment\n"
-               "[Desktop Entry]\n"
-               "Name=Fake\n"
-               "Exec[de]=localised\n"
-               "Exec = \"/a\\sb/c\\\\\\\\d\" %u\n"
-               "[Desktop Action new]\n"
-               "Exec=other\n");
+    file.write(
+        "# comment\n"
+        "[Desktop Entry]\n"
+        "Name=Fake\n"
+        "Exec[de]=localised\n"
+        "Exec = \"/a\\sb/c\\\\\\\\d\" %u\n"
+        "[Desktop Action new]\n"
+        "Exec=other\n");
     file.close();
     const auto entry = platform::ReadDesktopEntryExec(path);
     ASSERT_TRUE(entry.has_value());

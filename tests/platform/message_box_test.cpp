@@ -12,8 +12,9 @@ TEST(MessageBoxes, ScriptedServiceRecordsAndAnswers) {
     platform::ScriptedMessageBoxes boxes;
     boxes.QueueAnswer(MessageAnswer::Yes);
     EXPECT_EQ(platform::ShowMessage(nullptr, "first"), MessageAnswer::Ok);
-    EXPECT_EQ(platform::ShowMessage(nullptr, "question?", "Frage", MessageButtons::YesNo, MessageIcon::Question),
-              MessageAnswer::Yes);
+    EXPECT_EQ(
+        platform::ShowMessage(nullptr, "question?", "Frage", MessageButtons::YesNo, MessageIcon::Question),
+        MessageAnswer::Yes);
     EXPECT_EQ(platform::ShowMessage(nullptr, "again?", "Frage", MessageButtons::YesNo), MessageAnswer::No);
 
     const auto shown = boxes.Shown();

@@ -26,7 +26,8 @@ std::optional<RegionData> ParseExact(const QByteArray& bytes, std::string* error
 }
 
 void PutInt32(QByteArray& bytes, int offset, std::int32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
 }
 
 std::int32_t Int32At(const QByteArray& bytes, int offset) {
@@ -36,7 +37,9 @@ std::int32_t Int32At(const QByteArray& bytes, int offset) {
 }
 
 // Same area, whatever the rectangles it is stored in.
-bool SameArea(const QRegion& a, const QRegion& b) { return a.xored(b).isEmpty(); }
+bool SameArea(const QRegion& a, const QRegion& b) {
+    return a.xored(b).isEmpty();
+}
 
 QRegion UnionOf(const std::vector<RegionRect>& rects) {
     QRegion region;
@@ -91,8 +94,8 @@ TEST(RegionDataTest, BadBuffersAreRefused) {
         {"one byte missing", good.left(good.size() - 1)},
         {"one byte too many", good + QByteArray(1, '\0')},
         {"a rectangle cut short", good.left(32 + 16 + 8)},
-        {"an empty rectangle", with(32 + 8, 0)},               // right = left
-        {"an inverted rectangle", with(32 + 12, -5)},          // bottom above top
+        {"an empty rectangle", with(32 + 8, 0)},       // right = left
+        {"an inverted rectangle", with(32 + 12, -5)},  // bottom above top
         {"a coordinate beyond the range", with(32 + 8, (1 << 24) + 1)},
         {"a hugely negative coordinate", with(32 + 16, INT32_MIN)},
     };
@@ -103,13 +106,13 @@ TEST(RegionDataTest, BadBuffersAreRefused) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_TRUE(ParseExact(good).has_value());
-    EXPECT_TRUE(ParseExact(with(12, 0)).has_value());  // the size hint is not checked
+    EXPECT_TRUE(ParseExact(with(12, 0)).has_value());    // the size hint is not checked
     EXPECT_TRUE(ParseExact(with(16, 999)).has_value());  // nor the bounds
 }
 
 TEST(RegionDataTest, EveryTruncationIsRefusedWithoutReadingPastTheEnd) {
-    const QByteArray good = platform::WriteRegionData(platform::FromQRegion(
-        QRegion(0, 0, 100, 100) - QRegion(30, 30, 40, 40)));
+    const QByteArray good =
+        platform::WriteRegionData(platform::FromQRegion(QRegion(0, 0, 100, 100) - QRegion(30, 30, 40, 40)));
     for (qsizetype size = 0; size < good.size(); ++size) {
         EXPECT_FALSE(ParseExact(good.left(size)).has_value()) << size;
     }
@@ -139,14 +142,16 @@ TEST(RegionDataTest, RectanglesOutsideTheBandedFormAreCombinedOneByOne) {
     for (int round = 0; round < 500; ++round) {
         std::vector<RegionRect> rects;
         for (int n = count(random); n > 0; --n) {
-            const int a = coordinate(random), b = coordinate(random), c = coordinate(random), d = coordinate(random);
+            const int a = coordinate(random), b = coordinate(random), c = coordinate(random),
+                      d = coordinate(random);
             if (a == b || c == d) continue;
             rects.push_back({std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)});
         }
         const QRegion region = platform::ToQRegion({{0, 0, 0, 0}, rects});
         ASSERT_TRUE(SameArea(region, UnionOf(rects)));
         // And back: the banded rectangles of any region read as the region.
-        const std::optional<RegionData> again = ParseExact(platform::WriteRegionData(platform::FromQRegion(region)));
+        const std::optional<RegionData> again =
+            ParseExact(platform::WriteRegionData(platform::FromQRegion(region)));
         ASSERT_TRUE(again.has_value());
         ASSERT_EQ(platform::ToQRegion(*again), region);
     }

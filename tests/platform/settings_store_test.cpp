@@ -60,7 +60,8 @@ TEST(SettingsStore, IntegersRoundTripIncludingNegativeAndExtremes) {
 
 TEST(SettingsStore, TextsRoundTripWithSpecialCharacters) {
     auto& store = platform::Settings();
-    for (const std::string value : {"", "a, b", "x=y;z", "  blanks  ", "Ünïcödé", "quote\"s", "back\\slash", "#hash"}) {
+    for (const std::string value :
+         {"", "a, b", "x=y;z", "  blanks  ", "Ünïcödé", "quote\"s", "back\\slash", "#hash"}) {
         ASSERT_TRUE(store.WriteProfileString("DataServer", "UserName", value));
         XdgSandbox::ReopenSettings();
         EXPECT_EQ(store.GetProfileString("DataServer", "UserName", "default"), value);
@@ -68,7 +69,8 @@ TEST(SettingsStore, TextsRoundTripWithSpecialCharacters) {
 }
 
 TEST(SettingsStore, HandWrittenValueWithCommasIsOneText) {
-    WriteFile(CurrentSandbox().SystemConfigDir() + "/Norvant/plimbo.ini", "[DataServer]\nUserName=office,frogs\n");
+    WriteFile(CurrentSandbox().SystemConfigDir() + "/Norvant/plimbo.ini",
+              "[DataServer]\nUserName=office,frogs\n");
     XdgSandbox::ReopenSettings();
     EXPECT_EQ(platform::Settings().GetProfileString("DataServer", "UserName"), "office,frogs");
 }
@@ -92,7 +94,8 @@ TEST(SettingsStore, SystemWideFileIsTheFallbackAndTheUserFileWins) {
     EXPECT_EQ(store.GetProfileString("DataServer", "UserName"), "me");
     EXPECT_EQ(store.GetProfileString("DataServer", "BaseURL"), "http://weather.example/plimbo/");
     // The installation's file is never written.
-    EXPECT_FALSE(ReadFile(CurrentSandbox().SystemConfigDir() + "/Norvant/plimbo.ini").contains("UserName=me"));
+    EXPECT_FALSE(
+        ReadFile(CurrentSandbox().SystemConfigDir() + "/Norvant/plimbo.ini").contains("UserName=me"));
 }
 
 TEST(SettingsStore, GarbageFileGivesDefaultsAndIsKeptAsideBeforeTheFirstWrite) {

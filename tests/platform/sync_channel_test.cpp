@@ -28,7 +28,8 @@ TEST(SyncChannel, RunsTheCallOnTheReceivingThreadAndReturnsItsResult) {
             return 42;
         });
     });
-    ASSERT_TRUE(PumpEventsUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(sent.get(), std::optional<intptr_t>(42));
     EXPECT_TRUE(ranOnUiThread);
 }
@@ -95,7 +96,8 @@ TEST(SyncChannel, ACallThatThrowsIsNotDelivered) {
     auto sent = std::async(std::launch::async, [channel = receiver.Channel()] {
         return channel->Send([]() -> intptr_t { throw std::runtime_error("handler failed"); });
     });
-    ASSERT_TRUE(PumpEventsUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        PumpEventsUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(sent.get(), std::nullopt);
 }
 
@@ -109,7 +111,11 @@ TEST(SyncChannel, ManySendersEachGetTheirOwnResult) {
         senders.emplace_back([&, s, channel = receiver.Channel()] {
             for (int i = 0; i < 50; ++i) {
                 const intptr_t expected = s * 1000 + i;
-                if (channel->Send([&, expected] { ++served; return expected; }) != expected) ++wrong;
+                if (channel->Send([&, expected] {
+                        ++served;
+                        return expected;
+                    }) != expected)
+                    ++wrong;
             }
             ++finished;
         });

@@ -30,7 +30,8 @@ TEST(UserFolders, RelativeOrUnsetXdgVariablesFallBackBelowHome) {
     EXPECT_EQ(platform::ConfigHome(), home + "/.config");
     EXPECT_EQ(platform::DataHome(), home + "/.local/share");
     EXPECT_EQ(platform::ConfigDirs(), QStringList{"/etc/xdg"});
-    EXPECT_TRUE(QString::fromStdString(platform::UserTempFolder()).startsWith(home + "/.cache/Norvant/plimbo"));
+    EXPECT_TRUE(
+        QString::fromStdString(platform::UserTempFolder()).startsWith(home + "/.cache/Norvant/plimbo"));
 }
 
 TEST(UserFolders, ApplicationNameFollowsTheOverride) {

@@ -5,11 +5,11 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include "settings/settings_catalogue.h"
 #include "platform/random.h"
 #include "platform/sound_player.h"
 #include "scene/scene_table.h"
 #include "scene/scene_table_data.h"
+#include "settings/settings_catalogue.h"
 #include "tests/scene/test_pictures.h"
 
 namespace {
@@ -115,7 +115,7 @@ TEST_F(AnimationScheduleTest, ARegionIsAppliedOnceWhenTheFrameNeedsAnother) {
     schedule_->RequestRender();
     QCoreApplication::processEvents();
     EXPECT_EQ(regions_, (std::vector<int>{114, 140}));
-    EXPECT_EQ(repaints_.size(), 2u);  // the two requests made one render
+    EXPECT_EQ(repaints_.size(), 2u);                     // the two requests made one render
     EXPECT_EQ(repaints_.back(), QRect(0, 0, 186, 333));  // a new outline: all of the window again
     schedule_->AdvanceTime(5000);
     EXPECT_EQ(regions_, (std::vector<int>{114, 140}));

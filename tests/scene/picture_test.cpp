@@ -185,7 +185,8 @@ void DecodeTheArtworksFormats() {
         // Broken bytes of a known format give no picture either.
         EXPECT_TRUE(platform::DecodeResourceImage(bytes.left(12)).isNull()) << c.file;
     }
-    for (const QByteArray& other : {QByteArray("GIF89a\x01\x00\x01\x00", 10), QByteArray("<svg/>"), QByteArray()})
+    for (const QByteArray& other :
+         {QByteArray("GIF89a\x01\x00\x01\x00", 10), QByteArray("<svg/>"), QByteArray()})
         EXPECT_TRUE(platform::DecodeResourceImage(other).isNull());
 }
 

@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <random>
 
-#include "settings/settings_catalogue.h"
 #include "platform/sound_player.h"
 #include "scene/scene_table.h"
 #include "scene/scene_table_data.h"
+#include "settings/settings_catalogue.h"
 #include "tests/scene/test_pictures.h"
 
 namespace {
@@ -74,17 +74,17 @@ TEST_F(SceneStageTest, AWholeBackgroundRedrawAtFrameThreeDrawsFrameZeroTheStripT
     const FrameDraw drawn = stage_.DrawCurrentFrame(canvas_, true);
 
     EXPECT_EQ(drawn.displayTime, 250);
-    EXPECT_TRUE(Near(At(5, 5), kRain));               // frame 0's full picture
+    EXPECT_TRUE(Near(At(5, 5), kRain));  // frame 0's full picture
     EXPECT_TRUE(Near(At(180, 270), kRain));
-    EXPECT_TRUE(Near(At(5, 300), kStrip));            // the strip of 187 over 153's own lower rows
+    EXPECT_TRUE(Near(At(5, 300), kStrip));  // the strip of 187 over 153's own lower rows
     EXPECT_TRUE(Near(At(180, 325), kStrip));
-    EXPECT_TRUE(Near(At(26, 111), kFrame3));          // frame 3's cut-out at (26, 111), 120 x 143
+    EXPECT_TRUE(Near(At(26, 111), kFrame3));  // frame 3's cut-out at (26, 111), 120 x 143
     EXPECT_TRUE(Near(At(145, 253), kFrame3));
     EXPECT_TRUE(Near(At(25, 111), kRain));
     EXPECT_TRUE(Near(At(146, 254), kRain));
-    EXPECT_EQ(At(164, 237), qRgb(193, 2, 26));        // the thermometer, over everything
+    EXPECT_EQ(At(164, 237), qRgb(193, 2, 26));  // the thermometer, over everything
     EXPECT_EQ(At(165, 238 - 45), qRgb(193, 2, 26));
-    EXPECT_EQ(At(0, 331), qRgb(128, 128, 128));       // below the pictures nothing is drawn
+    EXPECT_EQ(At(0, 331), qRgb(128, 128, 128));  // below the pictures nothing is drawn
     EXPECT_EQ(drawn.changed, QRect(0, 0, 186, 330));
 }
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "settings/settings_catalogue.h"
 #include "scene/scene_set.h"
+#include "settings/settings_catalogue.h"
 #include "tests/scene/test_pictures.h"
 #include "weather/weather_data_store.h"
 
@@ -14,11 +14,11 @@ namespace {
 
 // Frame counts of the 52 scenes, as the scene table lists them.
 const std::map<int, int> kFrameCounts = {
-    {1, 2},  {2, 5},  {3, 7},  {4, 2},  {5, 5},  {6, 7},  {7, 1},  {8, 6},  {9, 7},  {10, 2}, {11, 7},
-    {12, 5}, {13, 1}, {14, 6}, {15, 7}, {16, 2}, {17, 7}, {18, 8}, {19, 2}, {20, 7}, {21, 8}, {22, 1},
-    {23, 8}, {24, 8}, {25, 1}, {26, 1}, {27, 1}, {28, 1}, {29, 1}, {30, 1}, {31, 1}, {32, 1}, {33, 1},
+    {1, 2},  {2, 5},  {3, 7},   {4, 2},  {5, 5},  {6, 7},  {7, 1},  {8, 6},  {9, 7},  {10, 2}, {11, 7},
+    {12, 5}, {13, 1}, {14, 6},  {15, 7}, {16, 2}, {17, 7}, {18, 8}, {19, 2}, {20, 7}, {21, 8}, {22, 1},
+    {23, 8}, {24, 8}, {25, 1},  {26, 1}, {27, 1}, {28, 1}, {29, 1}, {30, 1}, {31, 1}, {32, 1}, {33, 1},
     {34, 1}, {35, 3}, {36, 14}, {37, 1}, {38, 1}, {39, 1}, {40, 1}, {41, 1}, {42, 1}, {43, 1}, {44, 1},
-    {45, 1}, {46, 1}, {47, 1}, {48, 1}, {49, 1}, {50, 2}, {51, 8}, {52, 8},
+    {45, 1}, {46, 1}, {47, 1},  {48, 1}, {49, 1}, {50, 2}, {51, 8}, {52, 8},
 };
 
 const std::set<int> kFullPictures = {153, 173, 180, 187, 205, 211, 212, 213,
@@ -64,8 +64,8 @@ TEST(BuildScenes, StayRangesAndTimesAsListed) {
     BuildScenes(set);
     const struct {
         int scene, minimum, maximum;
-    } ranged[] = {{1, 7000, 20000}, {3, 2000, 10000}, {7, 7000, 20000}, {25, 3000, 10000},
-                  {30, 3000, 10000}, {37, 3000, 5000}, {42, 3000, 7000}, {46, 3000, 7000}, {50, 7000, 20000}};
+    } ranged[] = {{1, 7000, 20000}, {3, 2000, 10000}, {7, 7000, 20000}, {25, 3000, 10000}, {30, 3000, 10000},
+                  {37, 3000, 5000}, {42, 3000, 7000}, {46, 3000, 7000}, {50, 7000, 20000}};
     for (const auto& r : ranged) {
         EXPECT_EQ(set.FindScene(r.scene)->MinimumStay(), r.minimum) << r.scene;
         EXPECT_EQ(set.FindScene(r.scene)->MaximumStay(), r.maximum) << r.scene;
@@ -84,10 +84,11 @@ class ShowWeatherSceneTest : public testing::Test {
 protected:
     void SetUp() override {
         std::string text;
-        for (const auto& [city, type] : std::map<int, int>{{182, 9}, {200, 12}, {201, 6}, {202, 0}, {203, 13},
-                                                           {204, 1}, {205, 11}, {206, 4}}) {
+        for (const auto& [city, type] : std::map<int, int>{
+                 {182, 9}, {200, 12}, {201, 6}, {202, 0}, {203, 13}, {204, 1}, {205, 11}, {206, 4}}) {
             text += "<ort=@Somewhere@ortID=@" + std::to_string(city) + "@artID=@" + std::to_string(type) +
-                    "@t\xB0" "C=@12@Dedaro>\r\n";
+                    "@t\xB0"
+                    "C=@12@Dedaro>\r\n";
         }
         store_.Load(text);
         store_.ConvertCharacters();
@@ -101,15 +102,11 @@ TEST_F(ShowWeatherSceneTest, TheWeatherTypeSelectsItsStartScene) {
     const struct {
         int city, scene;
     } cases[] = {
-        {182, 1},   // type 9: rain, the umbrella
-        {200, 50},  // type 12 shows the group of type 6
-        {201, 50},
-        {204, 25},
-        {205, 10},
-        {206, 37},
-        {202, 35},  // type 0
-        {203, 35},  // type 13
-        {999, 35},  // not in the data
+        {182, 1},                                               // type 9: rain, the umbrella
+        {200, 50},                                              // type 12 shows the group of type 6
+        {201, 50}, {204, 25}, {205, 10}, {206, 37}, {202, 35},  // type 0
+        {203, 35},                                              // type 13
+        {999, 35},                                              // not in the data
     };
     for (const auto& c : cases) {
         set_.SelectScene(3);

@@ -18,15 +18,28 @@ TEST(Thermometer, BarHeightsForCelsiusAndFahrenheitTexts) {
         const char* text;
         int bar;
     } cases[] = {
-        {true, "0", 30},    {true, "20", 45},  {true, "40", 61},  {true, "45", 61},   {true, "-40", 0},
-        {true, "-2", 28},   {true, "abc", 30},  // no digits reads as 0 degrees
+        {true, "0", 30},
+        {true, "20", 45},
+        {true, "40", 61},
+        {true, "45", 61},
+        {true, "-40", 0},
+        {true, "-2", 28},
+        {true, "abc", 30},   // no digits reads as 0 degrees
         {true, "12.9", 39},  // the integer part: 12
-        {false, "32", 30},  {false, "100", 59}, {false, "0", 16}, {false, "50", 38}, {false, "212", 61},
+        {false, "32", 30},
+        {false, "100", 59},
+        {false, "0", 16},
+        {false, "50", 38},
+        {false, "212", 61},
         {false, "-40", 0},
         // Below -40 degrees C the bar stays empty (it used to grow again: -50 gave 7 pixels).
-        {true, "-50", 0},   {true, "-41", 0},  {true, "-300", 0}, {false, "-60", 0},
+        {true, "-50", 0},
+        {true, "-41", 0},
+        {true, "-300", 0},
+        {false, "-60", 0},
         // A real -1 degree gets its bar; "no temperature yet" is kept apart from it.
-        {true, "-1", 29},   {false, "-1", 16},
+        {true, "-1", 29},
+        {false, "-1", 16},
     };
     for (const auto& c : cases) {
         settings::WriteFlag(settings::kCelsius, c.celsius);
@@ -99,9 +112,16 @@ TEST(Thermometer, ReadsTheTextAsAtoiDoes) {
     const struct {
         const char* text;
         int value;
-    } cases[] = {{"17", 17},   {"  -4", -4},          {"+8", 8},    {"-3.7", -3},
-                 {"", 0},      {"x12", 0},            {"- 5", 0},   {"99999999999", INT_MAX},
-                 {"-99999999999", INT_MIN}, {"21\xB0", 21}};
+    } cases[] = {{"17", 17},
+                 {"  -4", -4},
+                 {"+8", 8},
+                 {"-3.7", -3},
+                 {"", 0},
+                 {"x12", 0},
+                 {"- 5", 0},
+                 {"99999999999", INT_MAX},
+                 {"-99999999999", INT_MIN},
+                 {"21\xB0", 21}};
     for (const auto& c : cases) EXPECT_EQ(CThermometerOverlay::ParseTemperature(c.text), c.value) << c.text;
 }
 

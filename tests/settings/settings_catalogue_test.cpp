@@ -33,13 +33,26 @@ TEST(SettingsCatalogue, EmptyStoreGivesTheDocumentedDefaults) {
 TEST(SettingsCatalogue, KeysAreSpeltAsTheProgramHasAlwaysWrittenThem) {
     std::set<std::string> keys;
     for (const auto& entry : settings::Catalogue()) keys.insert(std::string(entry.section) + "/" + entry.key);
-    const std::set<std::string> expected = {
-        "CQuendrikDlg/TopMost", "CQuendrikDlg/WndX", "CQuendrikDlg/WndY", "CQuendrikDlg/bCelsius",
-        "CTranslator/Language", "CStaedteWetterDlg/DefaultCity", "CDiveresesPropPage/m_bShowPopup",
-        "CDiveresesPropPage/m_bDontConnect2Net", "CInternetPorxyPropPage/bPorxy", "CInternetPorxyPropPage/PorxyServer",
-        "CInternetPorxyPropPage/PorxyProt", "CInternetPorxyPropPage/bPorxyPasswd",
-        "CInternetPorxyPropPage/ProxyUserName", "CInternetPorxyPropPage/ProxyPasswd", "Config/RunOnStartup",
-        "Settings/X", "Settings/Y", "DataServer/UserName", "DataServer/Password", "DataServer/BaseURL"};
+    const std::set<std::string> expected = {"CQuendrikDlg/TopMost",
+                                            "CQuendrikDlg/WndX",
+                                            "CQuendrikDlg/WndY",
+                                            "CQuendrikDlg/bCelsius",
+                                            "CTranslator/Language",
+                                            "CStaedteWetterDlg/DefaultCity",
+                                            "CDiveresesPropPage/m_bShowPopup",
+                                            "CDiveresesPropPage/m_bDontConnect2Net",
+                                            "CInternetPorxyPropPage/bPorxy",
+                                            "CInternetPorxyPropPage/PorxyServer",
+                                            "CInternetPorxyPropPage/PorxyProt",
+                                            "CInternetPorxyPropPage/bPorxyPasswd",
+                                            "CInternetPorxyPropPage/ProxyUserName",
+                                            "CInternetPorxyPropPage/ProxyPasswd",
+                                            "Config/RunOnStartup",
+                                            "Settings/X",
+                                            "Settings/Y",
+                                            "DataServer/UserName",
+                                            "DataServer/Password",
+                                            "DataServer/BaseURL"};
     EXPECT_EQ(keys, expected);
 }
 
@@ -67,7 +80,8 @@ TEST(SettingsCatalogue, PasswordsAreStoredProtectedAndReadBack) {
 TEST(SettingsCatalogue, PlainPasswordIsReadAsItIsAndABrokenOneAsEmpty) {
     platform::Settings().WriteProfileString("DataServer", "Password", "plain-from-installation");
     EXPECT_EQ(settings::ReadText(settings::kServerPassword), "plain-from-installation");
-    platform::Settings().WriteProfileString("DataServer", "Password", std::string(platform::kProtectedPrefix) + "xyz");
+    platform::Settings().WriteProfileString("DataServer", "Password",
+                                            std::string(platform::kProtectedPrefix) + "xyz");
     EXPECT_EQ(settings::ReadText(settings::kServerPassword), "");
 }
 

@@ -16,7 +16,9 @@
 namespace {
 
 class SandboxPerTest : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { sandbox_ = std::make_unique<plimbo_test::XdgSandbox>(); }
+    void OnTestStart(const testing::TestInfo&) override {
+        sandbox_ = std::make_unique<plimbo_test::XdgSandbox>();
+    }
     void OnTestEnd(const testing::TestInfo&) override { sandbox_.reset(); }
     std::unique_ptr<plimbo_test::XdgSandbox> sandbox_;
 };

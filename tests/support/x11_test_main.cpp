@@ -1,5 +1,5 @@
-// The main of the tests that need a real X server: starts a private Xvfb, runs the Qt application on it with the xcb platform, and gives every test
-// its own XDG sandbox. When Xvfb is missing every test is skipped.
+// The main of the tests that need a real X server: starts a private Xvfb, runs the Qt application on it with
+// the xcb platform, and gives every test its own XDG sandbox. When Xvfb is missing every test is skipped.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -72,7 +72,9 @@ bool StartXvfb() {
 }
 
 class SandboxPerTest : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { sandbox_ = std::make_unique<plimbo_test::XdgSandbox>(); }
+    void OnTestStart(const testing::TestInfo&) override {
+        sandbox_ = std::make_unique<plimbo_test::XdgSandbox>();
+    }
     void OnTestEnd(const testing::TestInfo&) override { sandbox_.reset(); }
     std::unique_ptr<plimbo_test::XdgSandbox> sandbox_;
 };

@@ -67,7 +67,9 @@ bool ManagesNewWindows() {
 
 }  // namespace
 
-QString XDisplayName() { return qEnvironmentVariable("DISPLAY"); }
+QString XDisplayName() {
+    return qEnvironmentVariable("DISPLAY");
+}
 
 std::vector<QRect> XShapeRectangles(unsigned long xid) {
     std::vector<QRect> rects;
@@ -110,7 +112,9 @@ void XClick(int x, int y, int button) {
     XButton(false, button);
 }
 
-void XSyncServer() { XSync(Connection(), False); }
+void XSyncServer() {
+    XSync(Connection(), False);
+}
 
 QPoint XRootPosition(unsigned long xid) {
     int x = -1, y = -1;
@@ -134,7 +138,8 @@ WindowManager::WindowManager() {
         ::_exit(127);
     }
     pid_ = pid;
-    for (int i = 0; i < 100 && !WindowManagerPresent(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && !WindowManagerPresent(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!WindowManagerPresent() || !ManagesNewWindows()) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -150,7 +155,8 @@ WindowManager::~WindowManager() {
 }
 
 bool XScreenshot(const QString& path) {
-    return QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) == 0;
+    return QProcess::execute(QStringLiteral("import"),
+                             {QStringLiteral("-window"), QStringLiteral("root"), path}) == 0;
 }
 
 }  // namespace plimbo_test

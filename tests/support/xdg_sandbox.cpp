@@ -12,7 +12,9 @@ namespace plimbo_test {
 namespace {
 XdgSandbox* g_current = nullptr;
 
-void SetEnv(const char* name, const QString& value) { ::setenv(name, value.toLocal8Bit().constData(), 1); }
+void SetEnv(const char* name, const QString& value) {
+    ::setenv(name, value.toLocal8Bit().constData(), 1);
+}
 }  // namespace
 
 XdgSandbox::XdgSandbox() {
@@ -37,7 +39,9 @@ XdgSandbox::~XdgSandbox() {
     if (!qEnvironmentVariableIsSet("PLIMBO_KEEP_TEST_DIRS")) QDir(root_).removeRecursively();
 }
 
-void XdgSandbox::ReopenSettings() { platform::Settings().SetRegistryKey(QStringLiteral("Norvant")); }
+void XdgSandbox::ReopenSettings() {
+    platform::Settings().SetRegistryKey(QStringLiteral("Norvant"));
+}
 
 XdgSandbox& CurrentSandbox() {
     if (!g_current) throw std::logic_error("no test sandbox");

@@ -19,8 +19,12 @@ using plimbo_test::JobHarness;
 using plimbo_test::ScriptedServer;
 
 const char kRecords[] =
-    "<ort=@Berlin@land=@Deutschland@ortID=@182@art=@sonnig@artID=@1@t\xB0" "C=@21@t\xB0" "F=@70@vd=@01.06.@Dedaro>\n"
-    "<ort=@Wien@land=@\x85sterreich@ortID=@183@art=@Regen@artID=@4@t\xB0" "C=@15@t\xB0" "F=@59@vd=@01.06.@Dedaro>\n";
+    "<ort=@Berlin@land=@Deutschland@ortID=@182@art=@sonnig@artID=@1@t\xB0"
+    "C=@21@t\xB0"
+    "F=@70@vd=@01.06.@Dedaro>\n"
+    "<ort=@Wien@land=@\x85sterreich@ortID=@183@art=@Regen@artID=@4@t\xB0"
+    "C=@15@t\xB0"
+    "F=@59@vd=@01.06.@Dedaro>\n";
 
 std::string Widened(std::string_view text) {
     std::string out;
@@ -28,7 +32,9 @@ std::string Widened(std::string_view text) {
     return out;
 }
 
-bool HasRecords(std::string_view text) { return text.find("Dedaro>") != std::string_view::npos; }
+bool HasRecords(std::string_view text) {
+    return text.find("Dedaro>") != std::string_view::npos;
+}
 
 CTransferSettings Account(std::string user, std::string password) {
     CTransferSettings settings;
@@ -50,7 +56,8 @@ protected:
         std::string error;
         ASSERT_TRUE(nginx_->Start(error)) << error;
     }
-    std::unique_ptr<plimbo_test::TinyproxyServer> StartProxy(std::string user = {}, std::string password = {}) {
+    std::unique_ptr<plimbo_test::TinyproxyServer> StartProxy(std::string user = {},
+                                                             std::string password = {}) {
         if (!plimbo_test::ProgramExists("tinyproxy")) return nullptr;
         auto proxy = std::make_unique<plimbo_test::TinyproxyServer>(std::move(user), std::move(password));
         std::string error;
@@ -67,7 +74,8 @@ protected:
 TEST_F(TransferServersTest, NginxDeliversTheFileAfterChallengingForTheAccount) {
     StartNginx();
     const std::string address = nginx_->Url("/plimbo/plimbo_deu.txt");
-    const auto job = harness_.Start(address, Account("frog", "jar-glass"), client_, harness_.FastTimings(), HasRecords);
+    const auto job =
+        harness_.Start(address, Account("frog", "jar-glass"), client_, harness_.FastTimings(), HasRecords);
     ASSERT_TRUE(harness_.WaitForDone());
     EXPECT_FALSE(job->m_bFailed);
     EXPECT_EQ(job->m_strText, Widened(kRecords));
@@ -76,8 +84,10 @@ TEST_F(TransferServersTest, NginxDeliversTheFileAfterChallengingForTheAccount) {
                                                              "GET /plimbo/plimbo_deu.txt HTTP/1.0|200|frog"}))
         << "first without the account, which goes only in answer to the challenge";
     const auto ids = harness_.MessageIds();
-    EXPECT_NE(std::find(ids.begin(), ids.end(), UM_TRANSFERSTATUS), ids.end()) << "curl's progress reaches the window";
-    for (const std::string& text : harness_.ShownTexts()) EXPECT_EQ(text.find("jar-glass"), std::string::npos);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), UM_TRANSFERSTATUS), ids.end())
+        << "curl's progress reaches the window";
+    for (const std::string& text : harness_.ShownTexts())
+        EXPECT_EQ(text.find("jar-glass"), std::string::npos);
     EXPECT_EQ(harness_.MaxNesting(), 1) << "closing in the completion handling must not re-enter the handler";
 }
 
@@ -115,8 +125,8 @@ TEST_F(TransferServersTest, ThroughTinyproxyWithItsOwnAccount) {
     settings.m_bProxyNeedsAccount = true;
     settings.m_strProxyUserName = "proxy-frog";
     settings.m_strProxyPassword = "proxy-pass";
-    const auto job =
-        harness_.Start(nginx_->Url("/plimbo/plimbo_deu.txt"), settings, client_, harness_.FastTimings(), HasRecords);
+    const auto job = harness_.Start(nginx_->Url("/plimbo/plimbo_deu.txt"), settings, client_,
+                                    harness_.FastTimings(), HasRecords);
     ASSERT_TRUE(harness_.WaitForDone());
     EXPECT_FALSE(job->m_bFailed);
     EXPECT_EQ(job->m_strText, Widened(kRecords));
@@ -128,7 +138,8 @@ TEST_F(TransferServersTest, ThroughTinyproxyWithItsOwnAccount) {
     const auto logged = [&] { return proxy->Log().find("/plimbo/plimbo_deu.txt") != std::string::npos; };
     for (int i = 0; i < 200 && !logged(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(logged()) << proxy->Log();
-    for (const std::string& text : harness_.ShownTexts()) EXPECT_EQ(text.find("proxy-pass"), std::string::npos);
+    for (const std::string& text : harness_.ShownTexts())
+        EXPECT_EQ(text.find("proxy-pass"), std::string::npos);
 }
 
 TEST_F(TransferServersTest, AProxyThatWantsAnAccountFailsTheJob) {
@@ -157,7 +168,8 @@ TEST_F(TransferServersTest, MisbehavingServers) {
         {"wrong content type",
          ScriptedServer::Answer(ScriptedServer::Reply(200, "application/json", "{\"records\": []}")), 1},
         {"a page without records",
-         ScriptedServer::Answer(ScriptedServer::Reply(200, "text/html", "<html>Welcome to the hotel</html>")), 1},
+         ScriptedServer::Answer(ScriptedServer::Reply(200, "text/html", "<html>Welcome to the hotel</html>")),
+         1},
         {"reset in the middle of the body",
          [&](ScriptedServer::Connection& c) {
              const std::string reply = ScriptedServer::Reply(200, "text/plain", "<a Dedaro>" + body);
@@ -179,7 +191,8 @@ TEST_F(TransferServersTest, MisbehavingServers) {
         ScriptedServer server(c.handler);
         JobHarness harness;
         const std::string address = server.Url("/plimbo/plimbo_deu.txt");
-        const auto job = harness.Start(address, Account("frog", "pw"), client_, harness.FastTimings(), HasRecords);
+        const auto job =
+            harness.Start(address, Account("frog", "pw"), client_, harness.FastTimings(), HasRecords);
         ASSERT_TRUE(harness.WaitForDone());
         EXPECT_TRUE(job->m_bFailed);
         EXPECT_EQ(harness.Boxes().Texts(), std::vector<QString>{QString::fromStdString("Error " + address)});
@@ -201,7 +214,8 @@ TEST_F(TransferServersTest, ASteadyTrickleEndsAtTheRequestLimit) {
     CTransferTimings timings = harness_.FastTimings();
     timings.stallTimeout = std::chrono::milliseconds(1000);
     timings.requestTimeout = std::chrono::milliseconds(500);
-    const auto job = harness_.Start(server.Url("/plimbo/plimbo_deu.txt"), Account("frog", "pw"), client_, timings);
+    const auto job =
+        harness_.Start(server.Url("/plimbo/plimbo_deu.txt"), Account("frog", "pw"), client_, timings);
     ASSERT_TRUE(harness_.WaitForDone());
     EXPECT_TRUE(job->m_bFailed);
     EXPECT_EQ(server.Requests().size(), 1u) << "the head had come: a read error, not a retried request";
@@ -210,12 +224,12 @@ TEST_F(TransferServersTest, ASteadyTrickleEndsAtTheRequestLimit) {
 TEST_F(TransferServersTest, TheServerAccountGoesOnlyInAnswerToAChallengeAndIntoNoText) {
     int served = 0;
     ScriptedServer server([&](ScriptedServer::Connection& c) {
-        c.Write(served++ == 0
-                    ? ScriptedServer::Reply(401, "text/html", "no", "WWW-Authenticate: Basic realm=\"plimbo\"\r\n")
-                    : ScriptedServer::Reply(200, "text/plain", kRecords));
+        c.Write(served++ == 0 ? ScriptedServer::Reply(401, "text/html", "no",
+                                                      "WWW-Authenticate: Basic realm=\"plimbo\"\r\n")
+                              : ScriptedServer::Reply(200, "text/plain", kRecords));
     });
-    const auto job = harness_.Start(server.Url("/plimbo/plimbo_deu.txt"), Account("frog", "jar-glass"), client_,
-                                    harness_.FastTimings(), HasRecords);
+    const auto job = harness_.Start(server.Url("/plimbo/plimbo_deu.txt"), Account("frog", "jar-glass"),
+                                    client_, harness_.FastTimings(), HasRecords);
     ASSERT_TRUE(harness_.WaitForDone());
     EXPECT_FALSE(job->m_bFailed);
     const auto requests = server.Requests();
@@ -227,7 +241,8 @@ TEST_F(TransferServersTest, TheServerAccountGoesOnlyInAnswerToAChallengeAndIntoN
     EXPECT_FALSE(texts.empty());
     for (const std::string& text : texts) {
         EXPECT_EQ(text.find("jar-glass"), std::string::npos) << text;
-        EXPECT_EQ(text.find(QByteArray("frog:jar-glass").toBase64().toStdString()), std::string::npos) << text;
+        EXPECT_EQ(text.find(QByteArray("frog:jar-glass").toBase64().toStdString()), std::string::npos)
+            << text;
     }
 }
 
@@ -267,7 +282,8 @@ TEST_F(TransferServersTest, StopForGoodEndsAStalledRequestAtOnce) {
     timings.stallTimeout = std::chrono::minutes(10);  // only the stop can end it
     timings.requestTimeout = std::chrono::minutes(10);
     harness_.onMessage = [&](const CTransferMessage& m) { addressSent |= m.message == UM_TRANSFERADDRESS; };
-    const auto job = harness_.Start(server.Url("/plimbo/plimbo_deu.txt"), Account("frog", "pw"), client_, timings);
+    const auto job =
+        harness_.Start(server.Url("/plimbo/plimbo_deu.txt"), Account("frog", "pw"), client_, timings);
     ASSERT_TRUE(plimbo_test::PumpEventsUntil([&] { return addressSent && !server.Requests().empty(); }));
     EXPECT_TRUE(harness_.Worker()->StopForGood());
     EXPECT_TRUE(job->m_bFailed);

@@ -42,7 +42,9 @@ CTransferSettings ServerAccount(std::string user = "frog", std::string password 
     return settings;
 }
 
-std::string ErrorBoxText(const std::string& address) { return "Error " + address; }
+std::string ErrorBoxText(const std::string& address) {
+    return "Error " + address;
+}
 
 class TransferThreadTest : public testing::Test {
 protected:
@@ -434,7 +436,8 @@ TEST_F(TransferThreadTest, FailedReadsShowTheErrorBoxWithTheAddress) {
         EXPECT_EQ(shown[0].icon, platform::MessageIcon::Error);
         EXPECT_EQ(shown[0].buttons, platform::MessageButtons::Ok);
         EXPECT_EQ(shown[0].caption, "Plimbo");
-        for (const std::string& text : harness.ShownTexts()) EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+        for (const std::string& text : harness.ShownTexts())
+            EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
         EXPECT_EQ(harness.CountOf(UM_TRANSFERBODY), 0u);
     }
 }
@@ -550,7 +553,8 @@ TEST_F(TransferThreadTest, StopForGoodAtEachStep) {
                     if (m.message == UM_TRANSFERADDRESS) QTimer::singleShot(50, [&] { stop(); });
                 };
                 break;
-            case Where::BeforeTheStart: break;
+            case Where::BeforeTheStart:
+                break;
         }
         const auto job = harness.Start(kAddress, ServerAccount(), client, timings);
         if (c.where == Where::BeforeTheStart) stop();
@@ -577,7 +581,8 @@ TEST_F(TransferThreadTest, AWorkerThatCannotBeStoppedIsLeftBehindAndTouchesNothi
     bool inTheRequest = false;
     harness_.onMessage = [&](const CTransferMessage& m) { inTheRequest |= m.message == UM_TRANSFERSTATUS; };
     const auto job = harness_.Start(kAddress, ServerAccount(), client_, timings);
-    ASSERT_TRUE(plimbo_test::PumpEventsUntil([&] { return inTheRequest && harness_.CountOf(UM_TRANSFERADDRESS) == 2; }));
+    ASSERT_TRUE(plimbo_test::PumpEventsUntil(
+        [&] { return inTheRequest && harness_.CountOf(UM_TRANSFERADDRESS) == 2; }));
     const size_t messagesBefore = harness_.Messages().size();
 
     EXPECT_FALSE(harness_.Worker()->StopForGood()) << "the worker is stuck in the HTTP client";

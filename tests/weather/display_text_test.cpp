@@ -20,7 +20,9 @@ TEST(DisplayTextTest, Windows1252BytesBecomeTheirCharacters) {
         ASSERT_EQ(text.size(), 1) << int(c.byte);
         EXPECT_EQ(text.at(0).unicode(), c.expected) << int(c.byte);
     }
-    EXPECT_EQ(DataTextToQString("sonnig 21 \xB0" "C"), QString::fromUtf8("sonnig 21 °C"));
+    EXPECT_EQ(DataTextToQString("sonnig 21 \xB0"
+                                "C"),
+              QString::fromUtf8("sonnig 21 °C"));
     EXPECT_EQ(DataTextToQString("\xD6sterreich"), QString::fromUtf8("Österreich"));
 }
 

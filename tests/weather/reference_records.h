@@ -58,20 +58,43 @@ inline int Integer(const std::string& value) {
 inline std::string MacRomanToWindows1252(std::string text) {
     for (char& c : text) {
         switch (static_cast<unsigned char>(c)) {
-            case 0x80: c = '\xC4'; break;
-            case 0x8A: c = '\xE4'; break;
-            case 0x85: c = '\xD6'; break;
-            case 0x9A: c = '\xF6'; break;
-            case 0x86: c = '\xDC'; break;
-            case 0x9F: c = '\xFC'; break;
-            case 0xA7: c = '\xDF'; break;
-            default: break;
+            case 0x80:
+                c = '\xC4';
+                break;
+            case 0x8A:
+                c = '\xE4';
+                break;
+            case 0x85:
+                c = '\xD6';
+                break;
+            case 0x9A:
+                c = '\xF6';
+                break;
+            case 0x86:
+                c = '\xDC';
+                break;
+            case 0x9F:
+                c = '\xFC';
+                break;
+            case 0xA7:
+                c = '\xDF';
+                break;
+            default:
+                break;
         }
     }
     return text;
 }
 
-inline constexpr std::string_view kKeys[] = {"art=@", "t\xB0" "C=@", "t\xB0" "F=@", "land=@",
-                                             "ort=@", "vd=@",        "ortID=@",      "artID=@"};
+inline constexpr std::string_view kKeys[] = {"art=@",
+                                             "t\xB0"
+                                             "C=@",
+                                             "t\xB0"
+                                             "F=@",
+                                             "land=@",
+                                             "ort=@",
+                                             "vd=@",
+                                             "ortID=@",
+                                             "artID=@"};
 
 }  // namespace reference

@@ -14,9 +14,13 @@ namespace {
 
 // The two-line example text of the format, with the Mac OS Roman "Ö" (0x85) in "Österreich".
 const std::string kExample =
-    "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@sonnig@ artID=@1@ t\xB0" "C=@21@ t\xB0" "F=@70@ "
+    "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@sonnig@ artID=@1@ t\xB0"
+    "C=@21@ t\xB0"
+    "F=@70@ "
     "vd=@17.08.2000@</Dedaro>\r\n"
-    "<Dedaro ortID=@233@ ort=@Wien@ land=@\x85sterreich@ art=@Regen@ artID=@5@ t\xB0" "C=@14@ t\xB0" "F=@57@ "
+    "<Dedaro ortID=@233@ ort=@Wien@ land=@\x85sterreich@ art=@Regen@ artID=@5@ t\xB0"
+    "C=@14@ t\xB0"
+    "F=@57@ "
     "vd=@17.08.2000@</Dedaro>\r\n";
 
 class WeatherDataStoreTest : public testing::Test {
@@ -38,8 +42,10 @@ TEST_F(WeatherDataStoreTest, ExampleTextReadsAsTwoCities) {
     Load(kExample);
     ASSERT_EQ(store.GetCount(), 2);
     EXPECT_EQ(store.RecordText(0),
-              "Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@sonnig@ artID=@1@ t\xB0" "C=@21@ "
-              "t\xB0" "F=@70@ vd=@17.08.2000@");
+              "Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@sonnig@ artID=@1@ t\xB0"
+              "C=@21@ "
+              "t\xB0"
+              "F=@70@ vd=@17.08.2000@");
     EXPECT_EQ(store.GetLocation(1), "Wien");
     EXPECT_EQ(store.GetCountry(1), "\xD6sterreich");
     EXPECT_EQ(store.GetCondition(1), "Regen");
@@ -57,11 +63,17 @@ TEST_F(WeatherDataStoreTest, TemperatureFollowsTheUnitSettingAtEveryCall) {
     Load(kExample);
     ASSERT_TRUE(settings::WriteFlag(settings::kCelsius, true));
     EXPECT_EQ(store.GetTemperature(0), "21");
-    EXPECT_EQ(store.GetWeatherText(0), "sonnig 21 \xB0" "C");
+    EXPECT_EQ(store.GetWeatherText(0),
+              "sonnig 21 \xB0"
+              "C");
     ASSERT_TRUE(settings::WriteFlag(settings::kCelsius, false));
     EXPECT_EQ(store.GetTemperature(0), "70");
-    EXPECT_EQ(store.GetWeatherText(0), "sonnig 70 \xB0" "F");
-    EXPECT_EQ(store.GetWeatherText(5), "  \xB0" "F");
+    EXPECT_EQ(store.GetWeatherText(0),
+              "sonnig 70 \xB0"
+              "F");
+    EXPECT_EQ(store.GetWeatherText(5),
+              "  \xB0"
+              "F");
 }
 
 TEST_F(WeatherDataStoreTest, OutOfRangeIndicesGiveEmptyTextAndMinusOne) {
@@ -77,7 +89,9 @@ TEST_F(WeatherDataStoreTest, OutOfRangeIndicesGiveEmptyTextAndMinusOne) {
             EXPECT_EQ(store.RecordText(i), "");
             EXPECT_EQ(store.GetLocationId(i), -1);
             EXPECT_EQ(store.GetWeatherTypeId(i), -1);
-            EXPECT_EQ(store.GetWeatherText(i), "  \xB0" "C");
+            EXPECT_EQ(store.GetWeatherText(i),
+                      "  \xB0"
+                      "C");
         }
     }
     Load("");
@@ -127,7 +141,7 @@ TEST_F(WeatherDataStoreTest, FieldReadingCases) {
     const Case cases[] = {
         {"ort=@Berlin@ ortID=@182@", "Berlin", 182},
         {"ortID=@182@ ort=@Berlin@", "Berlin", 182},  // "ort=@" is not found inside "ortID=@"
-        {"ort=@Berlin", "", 0},                        // no closing "@"
+        {"ort=@Berlin", "", 0},                       // no closing "@"
         {"ort=@@", "", 0},
         {"ort=@a@ ort=@b@ ortID=@1@ ortID=@2@", "a", 1},  // the first occurrence counts
         {"ortID=@  -12abc@", "", -12},
@@ -199,9 +213,42 @@ TEST_F(WeatherDataStoreTest, LoadReplacesEverything) {
 // turn up often, plus a share of raw bytes.
 std::string RandomDataText(std::mt19937& random) {
     static const std::vector<std::string> pieces = {
-        "<", "<", "</", "/", "Dedaro>", "Dedaro>", "Dedaro", "Dedar", "<Dedaro>", "</Dedaro>", "D", ">", "@", "@",
-        "=@", "art=@", "t\xB0" "C=@", "t\xB0" "F=@", "land=@", "ort=@", "vd=@", "ortID=@", "artID=@", "12", "-3",
-        " ", "\t", "+", "x", "\x85", "\x9F", "\xA7", "\r\n", "9999999999",
+        "<",
+        "<",
+        "</",
+        "/",
+        "Dedaro>",
+        "Dedaro>",
+        "Dedaro",
+        "Dedar",
+        "<Dedaro>",
+        "</Dedaro>",
+        "D",
+        ">",
+        "@",
+        "@",
+        "=@",
+        "art=@",
+        "t\xB0"
+        "C=@",
+        "t\xB0"
+        "F=@",
+        "land=@",
+        "ort=@",
+        "vd=@",
+        "ortID=@",
+        "artID=@",
+        "12",
+        "-3",
+        " ",
+        "\t",
+        "+",
+        "x",
+        "\x85",
+        "\x9F",
+        "\xA7",
+        "\r\n",
+        "9999999999",
     };
     std::uniform_int_distribution<int> length(0, 60);
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
@@ -240,14 +287,20 @@ TEST_F(WeatherDataStoreTest, OnePassLoaderYieldsTheRecordsOfTheDefiningLoop) {
 
         store.ConvertCharacters();
         for (int i = 0; i < store.GetCount(); ++i) {
-            const std::string record = reference::MacRomanToWindows1252(expected[static_cast<std::size_t>(i)]);
+            const std::string record =
+                reference::MacRomanToWindows1252(expected[static_cast<std::size_t>(i)]);
             ASSERT_EQ(store.RecordText(i), record);
             ASSERT_EQ(store.GetCondition(i), reference::Field(record, "art=@")) << record;
             ASSERT_EQ(store.GetCountry(i), reference::Field(record, "land=@")) << record;
             ASSERT_EQ(store.GetLocation(i), reference::Field(record, "ort=@")) << record;
-            ASSERT_EQ(store.GetTemperature(i), reference::Field(record, "t\xB0" "C=@")) << record;
-            ASSERT_EQ(store.GetLocationId(i), reference::Integer(reference::Field(record, "ortID=@"))) << record;
-            ASSERT_EQ(store.GetWeatherTypeId(i), reference::Integer(reference::Field(record, "artID=@"))) << record;
+            ASSERT_EQ(store.GetTemperature(i), reference::Field(record,
+                                                                "t\xB0"
+                                                                "C=@"))
+                << record;
+            ASSERT_EQ(store.GetLocationId(i), reference::Integer(reference::Field(record, "ortID=@")))
+                << record;
+            ASSERT_EQ(store.GetWeatherTypeId(i), reference::Integer(reference::Field(record, "artID=@")))
+                << record;
             ASSERT_LE(store.FindLocationId(store.GetLocationId(i)), i);
         }
         ASSERT_EQ(store.GetDate(), expected.empty() ? "" : reference::Field(store.RecordText(0), "vd=@"));
@@ -270,7 +323,8 @@ TEST_F(WeatherDataStoreTest, RecordCheckAgreesWithTheLoader) {
         withRecords += expected;
     }
     EXPECT_GT(withRecords, 3000);
-    for (const char* text : {"", "<", "<Dedaro>", "<x", "<</Dedaro>", "</<xDedaro>", "<xDe</daro>", "x<yDedaro>"})
+    for (const char* text :
+         {"", "<", "<Dedaro>", "<x", "<</Dedaro>", "</<xDedaro>", "<xDe</daro>", "x<yDedaro>"})
         EXPECT_EQ(CWeatherDataStore::HasRecords(text), !reference::Records(text).empty()) << text;
 }
 
@@ -282,8 +336,11 @@ TEST_F(WeatherDataStoreTest, FahrenheitFieldMatchesTheDefinition) {
         Load(text);
         const std::vector<std::string> expected = reference::Records(text);
         for (int i = 0; i < store.GetCount(); ++i) {
-            const std::string record = reference::MacRomanToWindows1252(expected[static_cast<std::size_t>(i)]);
-            ASSERT_EQ(store.GetTemperature(i), reference::Field(record, "t\xB0" "F=@"));
+            const std::string record =
+                reference::MacRomanToWindows1252(expected[static_cast<std::size_t>(i)]);
+            ASSERT_EQ(store.GetTemperature(i), reference::Field(record,
+                                                                "t\xB0"
+                                                                "F=@"));
         }
     }
 }

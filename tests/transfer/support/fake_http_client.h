@@ -28,7 +28,7 @@ struct FakeReply {
     std::vector<std::string> chunks;  // what each Read hands out, in turn
     int readError = 0;                // returned after the chunks
     bool blockUntilAbort = false;     // Send waits for the abort signal, then fails with kOperationCancelled
-    std::shared_future<void> blockIgnoringAbort;  // Send waits for this, whatever the abort signal says
+    std::shared_future<void> blockIgnoringAbort;        // Send waits for this, whatever the abort signal says
     std::vector<std::pair<int, std::string>> progress;  // reported at the start of Send
 };
 
@@ -68,7 +68,8 @@ public:
     /// Sessions, connections and requests that are open.
     int OpenHandles() const { return openHandles_.load(); }
 
-    platform::HttpOpened<platform::HttpSession> OpenSession(const platform::HttpSessionConfig& config) override {
+    platform::HttpOpened<platform::HttpSession> OpenSession(
+        const platform::HttpSessionConfig& config) override {
         std::lock_guard lock(mutex_);
         if (refuseError_) return {nullptr, refuseError_};
         sessions_.push_back({config, {}, {}});
@@ -121,7 +122,11 @@ private:
     public:
         Connection(FakeHttpClient* client, size_t session, size_t index,
                    std::shared_ptr<platform::HttpAbortSignal> abort, platform::HttpStatusCallback* callback)
-            : client_(client), session_(session), index_(index), abort_(std::move(abort)), callback_(callback) {
+            : client_(client),
+              session_(session),
+              index_(index),
+              abort_(std::move(abort)),
+              callback_(callback) {
             ++client_->openHandles_;
         }
         ~Connection() override { --client_->openHandles_; }
@@ -159,13 +164,17 @@ private:
             std::lock_guard lock(client_->mutex_);
             client_->sessions_[index_].options[option] = value;
         }
-        void EnableStatusCallback(platform::HttpStatusCallback callback) override { callback_ = std::move(callback); }
-        platform::HttpOpened<platform::HttpConnection> GetHttpConnection(std::string_view server, uint16_t port,
+        void EnableStatusCallback(platform::HttpStatusCallback callback) override {
+            callback_ = std::move(callback);
+        }
+        platform::HttpOpened<platform::HttpConnection> GetHttpConnection(std::string_view server,
+                                                                         uint16_t port,
                                                                          bool secure) override {
             std::lock_guard lock(client_->mutex_);
             auto& connections = client_->sessions_[index_].connections;
             connections.push_back({std::string(server), port, secure, {}, {}, {}});
-            return {std::make_unique<Connection>(client_, index_, connections.size() - 1, abort_, &callback_), 0};
+            return {std::make_unique<Connection>(client_, index_, connections.size() - 1, abort_, &callback_),
+                    0};
         }
 
     private:
@@ -200,9 +209,9 @@ private:
     }
 
     mutable std::mutex mutex_;
-    std::deque<FakeReply> replies_;           // guarded by mutex_
+    std::deque<FakeReply> replies_;            // guarded by mutex_
     std::vector<FakeSessionRecord> sessions_;  // guarded by mutex_
-    int refuseError_ = 0;                     // guarded by mutex_
+    int refuseError_ = 0;                      // guarded by mutex_
     std::atomic<int> openHandles_{0};
 };
 
@@ -210,7 +219,8 @@ private:
 class RecordingHttpClient final : public platform::HttpClient {
 public:
     explicit RecordingHttpClient(platform::HttpClient& inner) : inner_(inner) {}
-    platform::HttpOpened<platform::HttpSession> OpenSession(const platform::HttpSessionConfig& config) override {
+    platform::HttpOpened<platform::HttpSession> OpenSession(
+        const platform::HttpSessionConfig& config) override {
         {
             std::lock_guard lock(mutex_);
             configs_.push_back(config);

@@ -64,7 +64,9 @@ public:
     }
 
     /// Runs the event loop until the completion handling has run.
-    bool WaitForDone() { return PumpEventsUntil([this] { return done_; }); }
+    bool WaitForDone() {
+        return PumpEventsUntil([this] { return done_; });
+    }
     /// Runs the event loop until the worker's thread has ended.
     bool WaitForWorkerEnd() {
         return !started_ || PumpEventsUntil([this] { return started_->HasEnded(); });

@@ -202,7 +202,9 @@ void ScriptedServer::Serve() {
 
 // --- ChildProcess
 
-ChildProcess::~ChildProcess() { Stop(); }
+ChildProcess::~ChildProcess() {
+    Stop();
+}
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                          int inheritFd) {
@@ -287,7 +289,9 @@ bool ProgramExists(const std::string& program) {
 NginxServer::NginxServer(std::map<std::string, std::string> files, std::map<std::string, std::string> users)
     : files_(std::move(files)), users_(std::move(users)) {}
 
-NginxServer::~NginxServer() { process_.Stop(); }
+NginxServer::~NginxServer() {
+    process_.Stop();
+}
 
 bool NginxServer::Start(std::string& error) {
     const std::string& dir = folder_.Path();
@@ -295,31 +299,52 @@ bool NginxServer::Start(std::string& error) {
     std::string passwords;
     for (const auto& [user, password] : users_) passwords += user + ":{PLAIN}" + password + "\n";
     folder_.Write("htpasswd", passwords);
-    for (const char* temp : {"body", "proxy", "fastcgi", "uwsgi", "scgi"}) folder_.Write(std::string("tmp/") + temp + "/.keep", "");
+    for (const char* temp : {"body", "proxy", "fastcgi", "uwsgi", "scgi"})
+        folder_.Write(std::string("tmp/") + temp + "/.keep", "");
     const std::string port = std::to_string(Port());
     const std::string config =
         "daemon off;\n"
         // Only a master process enables accepting on a socket it inherited.
         "master_process on;\n"
         "worker_processes 1;\n" +
-        std::string(::geteuid() == 0 ? "user root;\n" : "") +
-        "pid " + dir + "/nginx.pid;\n"
-        "error_log " + dir + "/error.log info;\n"
+        std::string(::geteuid() == 0 ? "user root;\n" : "") + "pid " + dir +
+        "/nginx.pid;\n"
+        "error_log " +
+        dir +
+        "/error.log info;\n"
         "events { worker_connections 64; }\n"
         "http {\n"
         "  log_format plimbo '$request|$status|$remote_user';\n"
-        "  access_log " + dir + "/access.log plimbo;\n"
-        "  client_body_temp_path " + dir + "/tmp/body;\n"
-        "  proxy_temp_path " + dir + "/tmp/proxy;\n"
-        "  fastcgi_temp_path " + dir + "/tmp/fastcgi;\n"
-        "  uwsgi_temp_path " + dir + "/tmp/uwsgi;\n"
-        "  scgi_temp_path " + dir + "/tmp/scgi;\n"
+        "  access_log " +
+        dir +
+        "/access.log plimbo;\n"
+        "  client_body_temp_path " +
+        dir +
+        "/tmp/body;\n"
+        "  proxy_temp_path " +
+        dir +
+        "/tmp/proxy;\n"
+        "  fastcgi_temp_path " +
+        dir +
+        "/tmp/fastcgi;\n"
+        "  uwsgi_temp_path " +
+        dir +
+        "/tmp/uwsgi;\n"
+        "  scgi_temp_path " +
+        dir +
+        "/tmp/scgi;\n"
         "  types { text/plain txt; text/html htm; }\n"
         "  default_type application/octet-stream;\n"
         "  server {\n"
-        "    listen 127.0.0.1:" + port + ";\n"
-        "    root " + dir + "/htdocs;\n"
-        "    location /plimbo/ { auth_basic \"Plimbo data\"; auth_basic_user_file " + dir + "/htpasswd; }\n"
+        "    listen 127.0.0.1:" +
+        port +
+        ";\n"
+        "    root " +
+        dir +
+        "/htdocs;\n"
+        "    location /plimbo/ { auth_basic \"Plimbo data\"; auth_basic_user_file " +
+        dir +
+        "/htpasswd; }\n"
         "  }\n"
         "}\n";
     folder_.Write("nginx.conf", config);
@@ -370,20 +395,24 @@ std::vector<std::string> NginxServer::AccessLog() const {
 TinyproxyServer::TinyproxyServer(std::string userName, std::string password)
     : userName_(std::move(userName)), password_(std::move(password)) {}
 
-TinyproxyServer::~TinyproxyServer() { process_.Stop(); }
+TinyproxyServer::~TinyproxyServer() {
+    process_.Stop();
+}
 
 bool TinyproxyServer::Start(std::string& error) {
     // tinyproxy binds the port itself: take one that was free and try again if another program got it first.
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = FreePort();
-        std::string config = "Port " + std::to_string(port_) + "\n"
+        std::string config = "Port " + std::to_string(port_) +
+                             "\n"
                              "Listen 127.0.0.1\n"
                              "Timeout 30\n"
                              "MaxClients 20\n"
                              "Allow 127.0.0.1\n"
                              "DisableViaHeader Yes\n"
                              "LogLevel Info\n"
-                             "LogFile \"" + folder_.Path() + "/tinyproxy.log\"\n";
+                             "LogFile \"" +
+                             folder_.Path() + "/tinyproxy.log\"\n";
         if (!userName_.empty()) config += "BasicAuth " + userName_ + " " + password_ + "\n";
         folder_.Write("tinyproxy.conf", config);
         folder_.Write("tinyproxy.log", "");
@@ -402,6 +431,8 @@ bool TinyproxyServer::Start(std::string& error) {
     return false;
 }
 
-std::string TinyproxyServer::Log() const { return ReadFile(folder_.Path() + "/tinyproxy.log"); }
+std::string TinyproxyServer::Log() const {
+    return ReadFile(folder_.Path() + "/tinyproxy.log");
+}
 
 }  // namespace plimbo_test

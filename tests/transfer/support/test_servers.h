@@ -20,7 +20,8 @@ namespace plimbo_test {
 
 /// Runs the event loop of the calling thread until `done` holds or `limit` passed (a guard against a hang,
 /// not a measured time). Returns `done()`.
-bool PumpEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
+bool PumpEventsUntil(const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 /// A folder below the system's temporary folder, removed with everything in it.
 class TempFolder {
