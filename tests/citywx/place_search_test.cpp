@@ -45,6 +45,10 @@ TEST(PlaceSearchDlg, SearchesOnceTheTypingPausesAddsTheChosenPlaceAndClosesWithI
     EXPECT_EQ(dialog.Suggestions()->item(0)->text(), "Amsterdam, North Holland, Netherlands");
     EXPECT_EQ(dialog.Suggestions()->item(1)->text(), "Amsterdam, New York, United States");
     EXPECT_TRUE(dialog.AddButton()->isEnabled());
+    // PLIMBO_SCREENSHOTS=<folder>: the box as it looks with its suggestions, for the docs.
+    if (const QString folder = qEnvironmentVariable("PLIMBO_SCREENSHOTS"); !folder.isEmpty()) {
+        dialog.grab().save(folder + "/place_search_en.png");
+    }
 
     dialog.Suggestions()->setCurrentRow(1);
     dialog.AddButton()->click();
