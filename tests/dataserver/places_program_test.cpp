@@ -11,6 +11,7 @@
 
 #include "dataserver/city_list.h"
 #include "dataserver/data_files.h"
+#include "tests/dataserver/fake_geocoder.h"
 #include "tests/dataserver/fake_open_meteo.h"
 #include "tests/dataserver/server_process.h"
 #include "tests/support/xdg_sandbox.h"
@@ -18,6 +19,7 @@
 namespace dataserver {
 namespace {
 
+using dataserver_test::FakeGeocoder;
 using dataserver_test::FakeOpenMeteo;
 using dataserver_test::ServerProcess;
 using nlohmann::json;
@@ -25,47 +27,6 @@ using nlohmann::json;
 std::string SandboxPath(const std::string& name) {
     return plimbo_test::CurrentSandbox().Root().toStdString() + "/" + name;
 }
-
-// The geocoding API for one place, Hebden Bridge, in every language; anything else is unknown.
-class FakeGeocoder {
-public:
-    FakeGeocoder() {
-        const json hebden = {{"id", 2647310},
-                             {"name", "Hebden Bridge"},
-                             {"latitude", 53.7413},
-                             {"longitude", -2.0127},
-                             {"country_code", "GB"},
-                             {"admin1", "England"},
-                             {"country", "United Kingdom"},
-                             {"timezone", "Europe/London"}};
-        server_.Get("/v1/search", [hebden](const httplib::Request& request, httplib::Response& response) {
-            const bool match = request.get_param_value("name").rfind("Hebden", 0) == 0;
-            response.set_content(match ? json{{"results", json::array({hebden})}}.dump() : "{}",
-                                 "application/json");
-        });
-        server_.Get("/v1/get", [hebden](const httplib::Request& request, httplib::Response& response) {
-            if (request.get_param_value("id") == "2647310") {
-                response.set_content(hebden.dump(), "application/json");
-            } else {
-                response.status = 400;
-                response.set_content(R"({"error":true,"reason":"Not found"})", "application/json");
-            }
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
-    }
-    ~FakeGeocoder() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    httplib::Server server_;
-    int port_ = -1;
-    std::thread thread_;
-};
 
 struct Answer {
     int status = -1;
