@@ -1,18 +1,15 @@
 #include "dataserver/place_store.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "dataserver/city_list.h"
+#include "dataserver/live_state.h"
 
 namespace dataserver {
 namespace {
@@ -26,43 +23,6 @@ const std::string& Pick(const std::map<std::string, std::string, std::less<>>& t
     if (const auto it = texts.find(column); it != texts.end()) return it->second;
     if (const auto it = texts.find("eng"); it != texts.end()) return it->second;
     return texts.empty() ? kNone : texts.begin()->second;
-}
-
-// Writes `text` to `path` through a file of this process's own beside it: written, synced, renamed.
-bool WriteAtomically(const fs::path& path, const std::string& text, std::string& error) {
-    const fs::path temporary =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".new");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        error = "cannot write " + temporary.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    const int savedErrno = errno;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        error = "cannot write " + path.string() + ": " + std::strerror(savedErrno != 0 ? savedErrno : errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
 }
 
 json Texts(const std::map<std::string, std::string, std::less<>>& texts) {
@@ -154,7 +114,7 @@ bool PlaceStore::Remove(int id, std::string& error) {
 
 bool PlaceStore::Save(const std::vector<AddedPlace>& places, std::string& error) const {
     if (folder_.empty()) return true;
-    return WriteAtomically(fs::path(folder_) / kPlacesFileName, ToJson(places), error);
+    return WriteFilesAtomically(folder_, {{std::string(kPlacesFileName), ToJson(places)}}, error);
 }
 
 std::string PlaceStore::ToJson(const std::vector<AddedPlace>& places) {

@@ -106,52 +106,6 @@ long PeakRssKib(pid_t pid) {
     return -1;
 }
 
-// Starts the program, waits for its first complete refresh, stops it; the child's peak memory in KiB.
-bool RunProgramOnce(const FakeOpenMeteo& fake, double& seconds, long& maxRssKib, std::string& error) {
-    std::vector<std::string> args = {
-        PLIMBO_DATASERVER_PROGRAM, "--port", "0", "--source", "open-meteo", "--source-url", fake.BaseUrl(),
-        "--refresh-seconds",       "3600"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto started = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, PLIMBO_DATASERVER_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(err[1]);
-    if (rc != 0) {
-        close(err[0]);
-        error = "cannot start the program";
-        return false;
-    }
-    std::string log;
-    bool refreshed = false;
-    while (!refreshed) {
-        pollfd p{err[0], POLLIN, 0};
-        if (poll(&p, 1, 60000) <= 0) break;
-        char buffer[4096];
-        const ssize_t n = read(err[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        log.append(buffer, static_cast<std::size_t>(n));
-        refreshed = log.find("refreshed 465 cities") != std::string::npos;
-    }
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    maxRssKib = PeakRssKib(pid);
-    kill(pid, SIGTERM);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    close(err[0]);
-    if (!refreshed) error = "no refresh: " + log;
-    return refreshed;
-}
-
 struct ProgramRun {
     double seconds = 0;
     long maxRssKib = 0;
@@ -287,17 +241,18 @@ BENCHMARK(BM_ProgramSampleAnchor)->UseManualTime()->Unit(benchmark::kMillisecond
 
 void BM_ProgramRefresh(benchmark::State& state) {
     FakeOpenMeteo fake;
-    long maxRssKib = 0;
+    ProgramRun run;
     for (auto _ : state) {
-        double seconds = 0;
         std::string error;
-        if (!RunProgramOnce(fake, seconds, maxRssKib, error)) {
+        if (!RunProgram({"--port", "0", "--source", "open-meteo", "--source-url", fake.BaseUrl(),
+                         "--refresh-seconds", "3600"},
+                        1, 0, run, error)) {
             state.SkipWithError(error.c_str());
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(run.seconds);
     }
-    state.counters["peak_rss_kib"] = static_cast<double>(maxRssKib);
+    state.counters["peak_rss_kib"] = static_cast<double>(run.maxRssKib);
     state.counters["requests_per_refresh"] =
         static_cast<double>(fake.Requests().size()) / static_cast<double>(state.iterations());
 }

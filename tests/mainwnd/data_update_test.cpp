@@ -26,6 +26,7 @@
 #include "settings/auto_start.h"
 #include "settings/settings_catalogue.h"
 #include "tests/mainwnd/fake_art.h"
+#include "tests/mainwnd/when_modal.h"
 #include "tests/transfer/support/fake_http_client.h"
 
 namespace {
@@ -488,20 +489,7 @@ TEST_F(FrogDuringUpdateTest, TheCityDialogNeverOpensByItself) {
     EXPECT_FALSE(frog.m_bOpenCityAfterDownload);
 }
 
-// Runs `act` on the options sheet once it is the modal window, then presses its OK.
-void WhenTheSheetOpens(std::function<void(COptionenPropSheet&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* sheet = qobject_cast<COptionenPropSheet*>(QApplication::activeModalWidget());
-        if (!sheet || !sheet->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(*sheet);
-        sheet->OkButton()->click();
-    });
-    timer->start();
-}
+using mainwnd_test::WhenTheSheetOpens;
 
 TEST_F(FrogDuringUpdateTest, TurningAutomaticUpdateOnOrOffStartsOrStopsTheHourlyCheckAtOnce) {
     CAutoStart autoStart;

@@ -99,6 +99,19 @@ protected:
         CCachedDataFile file;
         return QString::fromStdString(file.GetFileName(language));
     }
+    /// The cached file's bytes as they are on disk (scrambled).
+    static QByteArray CacheBytes(int language) {
+        QFile f(CacheFile(language));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+    /// Berlin in fog at 3 °C: data the frog had before a download that fails.
+    static constexpr const char* kFoggyBerlin =
+        "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0"
+        "C=@3@ t\xB0"
+        "F=@37@ "
+        "vd=@01.01.2000@</Dedaro>\r\n";
 
     ServerProcess server_;
     platform::ScriptedMessageBoxes boxes_;
@@ -136,18 +149,9 @@ TEST_F(DownloadTest, EnglishAndPortugueseAskForTheEnglishFile) {
 
 TEST_F(DownloadTest, AWrongAccountFailsWithTheErrorBoxAndKeepsTheCachedData) {
     StartServer("frog:another password");
-    const std::string cached =
-        "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0"
-        "C=@3@ t\xB0"
-        "F=@37@ "
-        "vd=@01.01.2000@</Dedaro>\r\n";
     CCachedDataFile file;
-    ASSERT_TRUE(file.WriteText(cached, 1));
-    const QByteArray before = [] {
-        QFile f(CacheFile(1));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
+    ASSERT_TRUE(file.WriteText(kFoggyBerlin, 1));
+    const QByteArray before = CacheBytes(1);
 
     CQuendrikDlg frog(nullptr, Options());
     frog.OnCommand(CQuendrikDlg::kCmdGetNewData);
@@ -282,13 +286,8 @@ TEST_F(DownloadTest, AServerThatIsNotRunningGivesOneBoxKeepsTheCacheAndIsTriedAg
     }
     settings::WriteText(settings::kServerBaseUrl, "http://127.0.0.1:" + std::to_string(port) + "/plimbo/");
     settings::WriteFlag(settings::kDontConnect2Net, false);
-    const std::string cached =
-        "<Dedaro ortID=@182@ ort=@Berlin@ land=@Deutschland@ art=@Nebel@ artID=@4@ t\xB0"
-        "C=@3@ t\xB0"
-        "F=@37@ "
-        "vd=@01.01.2000@</Dedaro>\r\n";
     CCachedDataFile file;
-    ASSERT_TRUE(file.WriteText(cached, 1));
+    ASSERT_TRUE(file.WriteText(kFoggyBerlin, 1));
     // Written yesterday: the frog fetches at the start and at every check.
     const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
     {
@@ -296,11 +295,7 @@ TEST_F(DownloadTest, AServerThatIsNotRunningGivesOneBoxKeepsTheCacheAndIsTriedAg
         ASSERT_TRUE(stale.open(QIODevice::ReadWrite));
         ASSERT_TRUE(stale.setFileTime(yesterday, QFileDevice::FileModificationTime));
     }
-    const QByteArray before = [] {
-        QFile f(CacheFile(1));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
+    const QByteArray before = CacheBytes(1);
 
     CQuendrikDlg::Options options = Options();
     options.updateDelayMs = 20;

@@ -22,6 +22,7 @@
 #include "settings/auto_start.h"
 #include "settings/settings_catalogue.h"
 #include "tests/mainwnd/fake_art.h"
+#include "tests/mainwnd/when_modal.h"
 
 namespace {
 
@@ -35,20 +36,7 @@ std::string Berlin(const char* condition, int celsius, int fahrenheit) {
            std::to_string(fahrenheit) + "@ vd=@17.08.2000@</Dedaro>\r\n";
 }
 
-// Runs `act` on the options sheet once it is the modal window, then presses its OK.
-void WhenTheSheetOpens(std::function<void(COptionenPropSheet&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* sheet = qobject_cast<COptionenPropSheet*>(QApplication::activeModalWidget());
-        if (!sheet || !sheet->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(*sheet);
-        sheet->OkButton()->click();
-    });
-    timer->start();
-}
+using mainwnd_test::WhenTheSheetOpens;
 
 class OptionsCommand : public testing::Test {
 protected:

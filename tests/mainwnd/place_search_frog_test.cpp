@@ -9,10 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
-#include <functional>
-#include <memory>
 
 #include "citywx/place_search_dlg.h"
 #include "citywx/staedte_wetter_dlg.h"
@@ -26,6 +23,7 @@
 #include "tests/dataserver/fake_open_meteo.h"
 #include "tests/dataserver/server_process.h"
 #include "tests/mainwnd/fake_art.h"
+#include "tests/mainwnd/when_modal.h"
 #include "tests/support/xdg_sandbox.h"
 
 namespace {
@@ -33,25 +31,9 @@ namespace {
 using dataserver_test::FakeGeocoder;
 using dataserver_test::FakeOpenMeteo;
 using dataserver_test::ServerProcess;
+using mainwnd_test::WhenModal;
 
 constexpr int kLong = 30000;  // only a broken program waits this long
-
-// Runs `action` once a modal window of type T is up, from a timer that looks for it now and then (a
-// dialog may run events while it fills, before it is shown; nothing here waits inside that).
-template <typename T>
-std::unique_ptr<QTimer> WhenModal(std::function<void(T*)> action) {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(20);
-    QTimer* self = timer.get();
-    QObject::connect(self, &QTimer::timeout, [self, action = std::move(action)] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            self->stop();
-            action(window);
-        }
-    });
-    timer->start();
-    return timer;
-}
 
 TEST(PlaceSearchFrog, ATownFoundByNameBecomesTheFrogsCityAndItsWeatherIsActedOut) {
     mainwnd_test::InstallFakeArt();
@@ -78,24 +60,23 @@ TEST(PlaceSearchFrog, ATownFoundByNameBecomesTheFrogsCityAndItsWeatherIsActedOut
 
     // Run while the city dialog and then the search box are open (each runs modally).
     bool searched = false;
-    std::unique_ptr<QTimer> inSearch;
-    const auto inCities = WhenModal<CStaedteWetterDlg>([&](CStaedteWetterDlg* cities) {
-        ASSERT_TRUE(cities->FindPlaceButton()->isVisible());
-        inSearch = WhenModal<CPlaceSearchDlg>([&](CPlaceSearchDlg* search) {
-            QTest::keyClicks(search->NameEdit(), "Hebd");
-            if (!QTest::qWaitFor([&] { return search->Suggestions()->count() > 0; }, kLong)) {
-                ADD_FAILURE() << "no suggestions; the box says: " << search->Status()->text().toStdString()
-                              << "; typed: " << search->NameEdit()->text().toStdString();
-                search->reject();
+    WhenModal<CStaedteWetterDlg>([&](CStaedteWetterDlg& cities) {
+        ASSERT_TRUE(cities.FindPlaceButton()->isVisible());
+        WhenModal<CPlaceSearchDlg>([&](CPlaceSearchDlg& search) {
+            QTest::keyClicks(search.NameEdit(), "Hebd");
+            if (!QTest::qWaitFor([&] { return search.Suggestions()->count() > 0; }, kLong)) {
+                ADD_FAILURE() << "no suggestions; the box says: " << search.Status()->text().toStdString()
+                              << "; typed: " << search.NameEdit()->text().toStdString();
+                search.reject();
                 return;
             }
-            EXPECT_EQ(search->Suggestions()->item(0)->text(), "Hebden Bridge, England, United Kingdom");
+            EXPECT_EQ(search.Suggestions()->item(0)->text(), "Hebden Bridge, England, United Kingdom");
             searched = true;
-            search->AddButton()->click();
+            search.AddButton()->click();
         });
-        cities->FindPlaceButton()->click();
+        cities.FindPlaceButton()->click();
         // A search that failed leaves the city dialog open: close it, the test fails on `searched`.
-        if (cities->isVisible()) cities->reject();
+        if (cities.isVisible()) cities.reject();
     });
     frog.OnCommand(CQuendrikDlg::kCmdCityWeather);
     ASSERT_TRUE(searched);

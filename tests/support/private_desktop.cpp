@@ -1,5 +1,7 @@
 #include "tests/support/private_desktop.h"
 
+#include "tests/support/xvfb_display.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 #include <string>
@@ -10,7 +12,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,16 +121,7 @@ PrivateDesktop::PrivateDesktop() {
                    "-noreset"},
                   fds[1], "");
     ::close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && ::poll(&ready, 1, 30000) > 0) {
-        char buffer[16];
-        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        number.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    const std::string number = ReadXvfbDisplayNumber(fds[0]);
     if (number.empty()) {
         Stop(xvfb_, SIGKILL);
         return;

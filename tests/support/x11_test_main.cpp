@@ -9,7 +9,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "platform/qt_message_box.h"
 #include "platform/user_folders.h"
 #include "tests/support/xdg_sandbox.h"
+#include "tests/support/xvfb_display.h"
 
 namespace {
 
@@ -49,18 +49,8 @@ bool StartXvfb() {
         ::close(fds[0]);
         return false;
     }
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    // Up to 30 s: a loaded machine may start many servers at once.
-    while (number.find('\n') == std::string::npos && ::poll(&ready, 1, 30000) > 0) {
-        char buffer[16];
-        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        number.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+    const std::string number = plimbo_test::ReadXvfbDisplayNumber(fds[0]);
+    if (number.empty()) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         return false;  // no Xvfb, or one that could not start
