@@ -58,9 +58,7 @@ CServerPlaceFinder::CServerPlaceFinder(std::string dataFolderUrl, CTransferSetti
       url_(std::move(dataFolderUrl)),
       settings_(std::move(settings)),
       client_(client),
-      abort_(std::make_shared<platform::HttpAbortSignal>()) {
-    worker_ = std::thread([this] { Run(); });
-}
+      abort_(std::make_shared<platform::HttpAbortSignal>()) {}
 
 CServerPlaceFinder::~CServerPlaceFinder() {
     {
@@ -69,7 +67,7 @@ CServerPlaceFinder::~CServerPlaceFinder() {
     }
     abort_->Abort();
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 void CServerPlaceFinder::Search(const QString& name, const QString& language) {
@@ -77,6 +75,7 @@ void CServerPlaceFinder::Search(const QString& name, const QString& language) {
         std::lock_guard lock(mutex_);
         search_ = Task{name, language, 0};
     }
+    StartWorker();
     wake_.notify_all();
 }
 
@@ -85,7 +84,13 @@ void CServerPlaceFinder::Add(qint64 id) {
         std::lock_guard lock(mutex_);
         add_ = Task{{}, {}, id};
     }
+    StartWorker();
     wake_.notify_all();
+}
+
+void CServerPlaceFinder::StartWorker() {
+    // Started by the first question: a city dialog that is opened and closed again costs no thread.
+    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
 }
 
 void CServerPlaceFinder::Run() {

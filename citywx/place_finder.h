@@ -83,6 +83,7 @@ private:
         QString language;
         qint64 id = 0;  // an addition when set
     };
+    void StartWorker();
     void Run();
     void Deliver(const Task& task, const Answer& answer);
 
@@ -96,7 +97,7 @@ private:
     std::optional<Task> add_;                           // guarded by mutex_
     bool stopping_ = false;                             // guarded by mutex_
     std::shared_ptr<platform::HttpAbortSignal> abort_;  // set once; Abort from the destructor
-    std::thread worker_;
+    std::thread worker_;  // the user-interface thread's; started by the first Search or Add
 };
 
 /// The failure an answer of the server means; nothing for a good answer.

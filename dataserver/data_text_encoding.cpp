@@ -57,7 +57,14 @@ const char* TransliterationOf(char32_t c) {
     return nullptr;
 }
 
-// Decodes one UTF-8 sequence at `pos`; -1 for a malformed, overlong or surrogate sequence.
+std::string Describe(std::int32_t c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+    return buffer;
+}
+
+}  // namespace
+
 std::int32_t NextCodePoint(std::string_view s, std::size_t& pos) {
     const auto lead = static_cast<unsigned char>(s[pos]);
     int length = 0;
@@ -88,14 +95,6 @@ std::int32_t NextCodePoint(std::string_view s, std::size_t& pos) {
     pos += length;
     return value;
 }
-
-std::string Describe(std::int32_t c) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-    return buffer;
-}
-
-}  // namespace
 
 bool IsProgramConvertedByte(unsigned char byte) {
     switch (byte) {

@@ -4,6 +4,8 @@
 // functions; any thread.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,10 @@ namespace dataserver {
 /// True for the seven bytes the program replaces in every record it reads (0x80, 0x8A, 0x85, 0x9A, 0x86,
 /// 0x9F, 0xA7): a data file must not contain them, or its text would change on the way.
 bool IsProgramConvertedByte(unsigned char byte);
+
+/// Decodes the UTF-8 sequence at `pos` (which must be inside `s`) and moves `pos` past it; -1 for a
+/// malformed, overlong or surrogate sequence (`pos` then stays).
+std::int32_t NextCodePoint(std::string_view s, std::size_t& pos);
 
 /// Appends `utf8` to `out` as data-file bytes. False (and `error` says which character, `out` is then
 /// unspecified) for invalid UTF-8 or a character that has neither a safe Windows-1252 byte nor a

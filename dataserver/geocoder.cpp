@@ -1,5 +1,7 @@
 #include "dataserver/geocoder.h"
 
+#include "dataserver/data_text_encoding.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -76,38 +78,9 @@ std::optional<Place> ReadPlace(const json& result) {
 }
 
 bool ValidUtf8WithoutControls(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            if (byte < 0x20 || byte == 0x7F) return false;
-            ++i;
-            continue;
-        }
-        int length = 0;
-        char32_t code = 0;
-        if ((byte & 0xE0) == 0xC0) {
-            length = 2;
-            code = byte & 0x1F;
-        } else if ((byte & 0xF0) == 0xE0) {
-            length = 3;
-            code = byte & 0x0F;
-        } else if ((byte & 0xF8) == 0xF0) {
-            length = 4;
-            code = byte & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        if (code >= 0x80 && code < 0xA0) return false;  // C1 controls
-        i += length;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::int32_t code = NextCodePoint(text, i);
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return false;  // broken, or a C0/C1 control
     }
     return true;
 }
