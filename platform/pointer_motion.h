@@ -1,13 +1,15 @@
-// The frog's pointer motion at the cost of a few events a second. With XInput2 off (CorePointerEvents in
-// main) Qt reads the window's core pointer events; this asks the X server for motion hints on the frog's
-// window: one MotionNotify after the pointer starts moving, then none until the program asks where the
-// pointer is. Qt handles each hint as an ordinary mouse move (hover, the link cursor, the buttons' tips);
-// a "question period" later the filter asks where the pointer has got to (which arms the next hint) and,
-// when it has moved on and is still on the window, hands Qt that position as one more move. So a pointer
-// moving over the frog costs a few events a second whatever its speed, a still one and one elsewhere cost
-// nothing. While a button is held (a drag) every hint is answered at once, so that motion keeps flowing.
-// Without the xcb platform, or with XInput2 on (Qt then takes no core motion), it does nothing and Qt's
-// own events flow as usual. User-interface thread.
+// The frog's pointer motion at the cost of a few wake-ups a second. With XInput2 off (CorePointerEvents in
+// main) Qt reads the window's core pointer events. A pointer at rest on the window or away from it is
+// watched with motion hints: the X server sends one MotionNotify when it starts moving, which Qt handles as
+// an ordinary mouse move (hover, the link cursor, the buttons' tips). From then on the window takes no
+// motion events at all; every "question period" the filter asks the server where the pointer has got to
+// and, when the move changes something the window shows, hands Qt that position as one more move. Once a
+// question finds the pointer where the last one left it, or the pointer leaves the window, hints are on
+// again. So a pointer moving over the frog costs a question every period whatever its speed (no event
+// reaches the process in between), a still one and one elsewhere cost nothing. A drag gets its motion as
+// usual: while a button is held every hint is answered at once, and between hints the window takes the
+// motion of a held button. Without the xcb platform, or with XInput2 on (Qt then takes no core motion), it
+// does nothing and Qt's own events flow as usual. User-interface thread.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QWidget;
 struct xcb_query_pointer_reply_t;
@@ -52,6 +55,9 @@ public:
 
     /// Whether motion hints are in use (the xcb platform with core pointer events).
     bool Active() const { return active_; }
+    /// Whether the pointer is being followed by questions (it moved on the window and has not come to rest
+    /// or left), rather than watched with hints.
+    bool Following() const { return following_; }
     /// How many times the filter asked the X server where the pointer is, and handed Qt a move (for tests
     /// and the benchmark).
     int Questions() const { return questions_; }
@@ -60,17 +66,31 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    /// Asks where the pointer is (arming the next hint) and hands Qt that position when it is new.
-    void Ask(bool dragging);
+    /// The window's event mask: with motion hints (watching) or without pointer motion (following).
+    void SelectMotion(bool hints);
+    /// Starts following the pointer from `at` (native pixels, window coordinates), where Qt saw it.
+    void Follow(QPoint at);
+    /// Back to hints: the pointer rests or has left.
+    void Watch();
+    /// A question period's question: where the pointer has got to, handed to Qt when that matters.
+    void FollowStep();
+    /// Asks where the pointer is during a drag (arming the next hint) and hands Qt that position.
+    void AnswerDragHint();
+    /// The pointer's position now (which also arms the next hint); null when it is not to be had.
+    std::unique_ptr<xcb_query_pointer_reply_t, void (*)(void*)> Query();
     void HandToQt(const xcb_query_pointer_reply_t& pointer);
 
     QWidget* window_;
     Matters matters_;
     uint32_t windowId_ = 0;
+    uint32_t watchMask_ = 0;   // the window's event mask with motion hints
+    uint32_t followMask_ = 0;  // the same without pointer motion, with the motion of a held button
     bool active_ = false;
+    bool following_ = false;
     QTimer question_;
-    QPoint lastHint_{-1, -1};  // native pixels, window coordinates
-    uint32_t lastTime_ = 0;    // of the last pointer event on the window
+    QPoint known_{-1, -1};   // where Qt last saw the pointer; native pixels, window coordinates
+    QPoint asked_{-1, -1};   // where the last question found it
+    uint32_t lastTime_ = 0;  // of the last pointer event on the window
     int questions_ = 0;
     int handed_ = 0;
 };

@@ -2,12 +2,16 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QResource>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -15,6 +19,41 @@ namespace {
 std::mutex g_mutex;
 QHash<QString, QByteArray> g_overrides;  // guarded by g_mutex
 std::set<const uchar*> g_mapped;         // resource data handed out without a copy; guarded by g_mutex
+
+// The program's uncompressed resource data, as runs of bytes that lie next to each other in its read-only
+// file mapping (rcc puts them one after the other, each behind its 4-byte length). Guarded by g_mutex.
+struct Run {
+    uintptr_t begin;
+    uintptr_t end;
+};
+std::vector<Run> g_runs;
+bool g_runsKnown = false;
+
+// Every uncompressed resource below ":/res", merged into runs where at most a few bytes lie between two.
+void FindRunsLocked() {
+    if (g_runsKnown) return;
+    g_runsKnown = true;
+    QDirIterator it(QStringLiteral(":/res"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QResource resource(it.next());
+        if (resource.isValid() && resource.data() &&
+            resource.compressionAlgorithm() == QResource::NoCompression) {
+            const auto begin = reinterpret_cast<uintptr_t>(resource.data());
+            g_runs.push_back({begin, begin + static_cast<uintptr_t>(resource.size())});
+        }
+    }
+    std::sort(g_runs.begin(), g_runs.end(), [](const Run& a, const Run& b) { return a.begin < b.begin; });
+    constexpr uintptr_t kNextTo = 16;  // a length and alignment between two resources
+    std::vector<Run> merged;
+    for (const Run& run : g_runs) {
+        if (!merged.empty() && run.begin <= merged.back().end + kNextTo) {
+            merged.back().end = std::max(merged.back().end, run.end);
+        } else {
+            merged.push_back(run);
+        }
+    }
+    g_runs = std::move(merged);
+}
 
 QLatin1String KindName(ResourceKind kind) {
     switch (kind) {
@@ -66,18 +105,20 @@ std::optional<QByteArray> FindResource(ResourceKind kind, int id) {
 
 void ReleaseResourcePages(const QByteArray& bytes) {
     const auto* begin = reinterpret_cast<const uchar*>(bytes.constData());
-    {
-        // Only the program's own read-only pages: given back, they are read from its file again when needed.
-        // On memory of the heap or the stack the same call would zero it.
-        std::lock_guard lock(g_mutex);
-        QByteArray view = bytes;  // a copy of raw data stays raw: no block of its own (d_ptr null)
-        if (view.data_ptr().d_ptr() != nullptr || !g_mapped.contains(begin)) return;
-    }
+    // Only the program's own read-only pages: given back, they are read from its file again when needed.
+    // On memory of the heap or the stack the same call would zero it.
+    std::lock_guard lock(g_mutex);
+    QByteArray view = bytes;  // a copy of raw data stays raw: no block of its own (d_ptr null)
+    if (view.data_ptr().d_ptr() != nullptr || !g_mapped.contains(begin)) return;
+    // Reading one resource maps its neighbours too (the kernel maps up to 64 KB of cached file pages around
+    // a fault), so the pages of all the resource data go back, not only those of these bytes.
+    FindRunsLocked();
     static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const uintptr_t end =
-        (reinterpret_cast<uintptr_t>(begin) + static_cast<uintptr_t>(bytes.size())) & ~(page - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    for (const Run& run : g_runs) {
+        const uintptr_t first = (run.begin + page - 1) & ~(page - 1);
+        const uintptr_t end = run.end & ~(page - 1);
+        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    }
 }
 
 void SetResourceForTesting(ResourceKind kind, const QString& id, const QByteArray& bytes) {

@@ -18,10 +18,11 @@ QString ResourcePath(ResourceKind kind, const QString& id);
 std::optional<QByteArray> FindResource(ResourceKind kind, const QString& id);
 std::optional<QByteArray> FindResource(ResourceKind kind, int id);
 
-/// Gives back the memory pages of resource bytes FindResource returned, once they are decoded: resources
-/// the program maps from its own file stay on disk (and in the page cache) instead of in the process, and a
-/// later read maps them in again. Does nothing for bytes that were copied (compressed resources, those a
-/// test supplied) or not found by FindResource.
+/// Gives back the memory pages of the program's mapped resource data once the resource bytes FindResource
+/// returned are decoded: those of these bytes and of the resources around them, which reading them mapped in
+/// as well. Resources the program maps from its own file stay on disk (and in the page cache) instead of in
+/// the process, and a later read maps them in again. Does nothing for bytes that were copied (compressed
+/// resources, those a test supplied) or not found by FindResource.
 void ReleaseResourcePages(const QByteArray& bytes);
 
 /// Adds (or replaces) a resource for the rest of the process; for tests with pictures of their own.

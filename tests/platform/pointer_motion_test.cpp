@@ -1,5 +1,6 @@
 // Motion hints on a real X server: a pointer sweeping over a window reaches Qt as a few moves, and the last
-// one is where the pointer stopped; a drag follows the pointer to its end.
+// one is where the pointer stopped; a drag follows the pointer to its end, also one that starts while the
+// pointer is being followed; a pointer that rested or left is heard of again when it moves.
 #include "platform/pointer_motion.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,7 @@ TEST_F(PointerMotionTest, ASweepOverTheWindowArrivesAsAFewMovesEndingWhereThePoi
     QTest::qWait(static_cast<int>(3 * platform::PointerMotion::kQuestionPeriod.count()));
     EXPECT_LE(motion_->Questions(), questions + 1);
     EXPECT_EQ(window_.last, end);
+    EXPECT_FALSE(motion_->Following());
 }
 
 TEST_F(PointerMotionTest, ADragFollowsThePointerToItsEnd) {
@@ -72,6 +74,42 @@ TEST_F(PointerMotionTest, ADragFollowsThePointerToItsEnd) {
         << window_.last.x() << "," << window_.last.y();
     EXPECT_GT(window_.dragMoves, 0);
     XButton(false);
+}
+
+TEST_F(PointerMotionTest, ADragThatStartsWhileThePointerIsFollowedGetsItsMotion) {
+    ASSERT_TRUE(motion_->Active());
+    XMovePointer(150, 150);
+    XMovePointer(152, 151);
+    XSyncServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return motion_->Following(); }, 30000));
+    XButton(true);  // no question came in between: the window takes no pointer motion now
+    for (int i = 1; i <= 40; ++i) XMovePointer(152 + i, 151 + i);
+    XSyncServer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.last == QPoint(92, 91); }, 30000))
+        << window_.last.x() << "," << window_.last.y();
+    EXPECT_GT(window_.dragMoves, 0);
+    XButton(false);
+}
+
+TEST_F(PointerMotionTest, APointerThatRestedOrLeftIsHeardOfWhenItMovesAgain) {
+    ASSERT_TRUE(motion_->Active());
+    XMovePointer(150, 150);
+    XMovePointer(151, 150);
+    XSyncServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.last == QPoint(51, 50); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !motion_->Following(); }, 30000));  // at rest
+    XMovePointer(170, 160);
+    XSyncServer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.last == QPoint(70, 60); }, 30000))
+        << window_.last.x() << "," << window_.last.y();
+    // Away while followed, and back.
+    XMovePointer(5, 5);
+    XSyncServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !motion_->Following(); }, 30000));
+    XMovePointer(120, 130);
+    XSyncServer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.last == QPoint(20, 30); }, 30000))
+        << window_.last.x() << "," << window_.last.y();
 }
 
 }  // namespace
