@@ -159,6 +159,13 @@ bool Picture::LoadResource(int id) {
     return decoded;
 }
 
+Picture Picture::Part(const QRect& part) const {
+    Picture piece;
+    const QRect cut = part & image_.rect();
+    if (!cut.isEmpty()) piece.image_ = image_.copy(cut);
+    return piece;
+}
+
 QRect Picture::Draw(QPainter& painter, QPoint at) const {
     return DrawPart(painter, at, image_.rect());
 }

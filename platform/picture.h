@@ -37,6 +37,9 @@ public:
     /// or cannot be decoded.
     bool LoadResource(int id);
 
+    /// A picture of the part `part` of this one (cut to its rectangle), with its own copy of the pixels.
+    Picture Part(const QRect& part) const;
+
     bool IsNull() const { return image_.isNull(); }
     int Width() const { return image_.width(); }
     int Height() const { return image_.height(); }

@@ -130,6 +130,7 @@ void CDataPopup::paintEvent(QPaintEvent*) {
         QPainter picture(&rendered_);
         picture.setRenderHint(QPainter::SmoothPixmapTransform);
         Render(picture);
+        Pictures().Clear();  // drawn: the decoded picture is not needed until the record changes
     }
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), rendered_);

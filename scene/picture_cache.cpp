@@ -10,14 +10,8 @@ const platform::Picture& CPictureCache::Get(int id) {
     return it->second;
 }
 
-void CPictureCache::Pin(int id) {
-    pinned_.insert(id);
-}
-
 void CPictureCache::RetainOnly(const std::set<int>& ids) {
-    std::erase_if(pictures_, [&](const auto& entry) {
-        return ids.count(entry.first) == 0 && pinned_.count(entry.first) == 0;
-    });
+    std::erase_if(pictures_, [&](const auto& entry) { return ids.count(entry.first) == 0; });
 }
 
 void CPictureCache::Clear() {

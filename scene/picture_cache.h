@@ -14,11 +14,9 @@ public:
     /// The picture resource `id`, decoded now if it is not kept yet. The reference stays valid until the
     /// picture is let go (RetainOnly, Clear).
     const platform::Picture& Get(int id);
-    /// Keeps `id` for good (the background picture).
-    void Pin(int id);
-    /// Lets every picture go that is neither pinned nor in `ids`.
+    /// Lets every picture go that is not in `ids`.
     void RetainOnly(const std::set<int>& ids);
-    /// Lets every picture go, pinned ones included (they are decoded again on their next use).
+    /// Lets every picture go (they are decoded again on their next use).
     void Clear();
 
     bool Holds(int id) const { return pictures_.count(id) != 0; }
@@ -28,6 +26,5 @@ public:
 
 private:
     std::map<int, platform::Picture> pictures_;
-    std::set<int> pinned_;
     int decodes_ = 0;
 };

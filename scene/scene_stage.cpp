@@ -17,8 +17,8 @@ QImage CSceneStage::MakeCanvas() {
 
 void CSceneStage::InitResources() {
     CSceneSet::InitResources();
-    Pictures().Pin(scene_table::kBackgroundPicture);
-    Pictures().Get(scene_table::kBackgroundPicture);
+    const platform::Picture& background = Pictures().Get(scene_table::kBackgroundPicture);
+    strip_ = background.Part(background.Rect().adjusted(0, scene_table::kStripTop, 0, 0));
 }
 
 void CSceneStage::SetTemperature(std::string_view valueText) {
@@ -73,11 +73,13 @@ QRect CSceneStage::DrawLayer(QImage& canvas, int pictureId, QPoint at, const QRe
 }
 
 // The compositing order:
-//  1. The first draw gets the resources ready (the background picture is decoded there).
+//  1. The first draw gets the resources ready (the background picture is decoded there, and its lower strip
+//     kept).
 //  2. The current frame's sound plays (at every draw of that frame).
 //  3. With the whole background: the full picture of the scene's frame 0 (or of its group's start scene,
-//     for a scene of cut-outs) whole at (0, 0), then the strip of the background picture from row 279 to
-//     its lower right corner at (0, 279). When frame 0 itself is on show and was drawn that way, it is done.
+//     for a scene of cut-outs) whole at (0, 0), then the kept strip of the background picture (its rows
+//     from 279 to its lower right corner) at (0, 279). When frame 0 itself is on show and was drawn that way,
+//     it is done.
 //  4. Otherwise the frame: the part of its picture from (0, 0) with the frame's width and height (the
 //     picture's own when either is -1) at the frame's position.
 //  5. The thermometer, over everything.
@@ -105,9 +107,9 @@ FrameDraw CSceneStage::DrawCurrentFrame(QImage& canvas, bool wholeBackground, Fr
             const CSceneFrame& base = BackgroundFrameOf(*scene);
             const QRect whole = Pictures().Get(base.pictureId).Rect();
             result.changed |= DrawLayer(canvas, base.pictureId, QPoint(0, 0), whole);
-            const QRect background = Pictures().Get(scene_table::kBackgroundPicture).Rect();
-            const QRect strip = background.adjusted(0, scene_table::kStripTop, 0, 0);
-            result.changed |= DrawLayer(canvas, scene_table::kBackgroundPicture, strip.topLeft(), strip);
+            const QRect strip = strip_.Draw(canvas, QPoint(0, scene_table::kStripTop));
+            if (canvasState_.known) canvasState_.overdrawn += strip & canvasState_.baseArea;
+            result.changed |= strip;
             frameDrawn = index == 0 && &base == &scene->Frame(0);
         }
         if (!frameDrawn) {

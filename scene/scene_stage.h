@@ -11,6 +11,7 @@
 #include <QSize>
 #include <string_view>
 
+#include "platform/picture.h"
 #include "scene/scene_set.h"
 #include "scene/thermometer_overlay.h"
 
@@ -35,7 +36,8 @@ public:
     /// A black image of the window's size in the format the stage draws fastest into.
     static QImage MakeCanvas();
 
-    /// The base behaviour, then the background picture (187) is decoded and kept for good.
+    /// The base behaviour, then the lower strip of the background picture (187, rows 279 down) is decoded
+    /// and kept for good; the picture itself is kept only while a scene shows it.
     void InitResources() override;
 
     /// Draws the current frame into `canvas` (see the compositing order in the source), plays its sound
@@ -70,7 +72,8 @@ private:
     QRect DrawLayer(QImage& canvas, int pictureId, QPoint at, const QRect& part);
 
     CThermometerOverlay thermometer_;
-    int keptScene_ = -1;  // the scene whose pictures the cache holds
+    platform::Picture strip_;  // the background picture's rows from kStripTop down
+    int keptScene_ = -1;       // the scene whose pictures the cache holds
     CanvasState canvasState_;
     // The canvas as the last draw left it (QImage::cacheKey changes with every write access), and whether
     // the thermometer on it is up to date: then a frame that does not reach the thermometer leaves it be.

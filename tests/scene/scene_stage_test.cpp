@@ -211,8 +211,14 @@ TEST_F(SceneStageTest, KeepsTheDecodedPicturesOfTheCurrentScene) {
     EXPECT_EQ(stage_.Pictures().Decodes(), 8);  // 153, 154 ... 159 and 187, once each
     stage_.SelectScene(1);
     stage_.DrawCurrentFrame(canvas_, false);
-    EXPECT_EQ(stage_.Pictures().Count(), 3u);  // 153, 159 and the background 187
+    EXPECT_EQ(stage_.Pictures().Count(), 2u);  // 153 and 159: of the background only its strip stays
     EXPECT_FALSE(stage_.Pictures().Holds(154));
+    EXPECT_FALSE(stage_.Pictures().Holds(scene_table::kBackgroundPicture));
+    canvas_.fill(kGrey);
+    stage_.DrawCurrentFrame(canvas_, true);  // the strip comes from what was kept of it
+    EXPECT_TRUE(Near(At(5, 300), kStrip));
+    EXPECT_TRUE(Near(At(180, 325), kStrip));
+    EXPECT_EQ(stage_.Pictures().Decodes(), 8);
 
     stage_.SelectScene(25);
     stage_.DrawCurrentFrame(canvas_, false);

@@ -52,11 +52,15 @@ TEST(ArtgenPictures, EveryPictureOfTheSceneTableHasItsSize) {
     EXPECT_FALSE(art_test::Picture(scene_table::kBackgroundPicture).isNull());
 }
 
-TEST(ArtgenPictures, JpegsAreStoredUncompressedSoTheProgramMapsThem) {
-    for (int id : {153, 159, 187, 273}) {
-        const QResource resource(platform::ResourcePath(ResourceKind::Picture, QString::number(id)));
-        ASSERT_TRUE(resource.isValid()) << id;
-        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression) << id;
+TEST(ArtgenPictures, EveryResourceIsStoredUncompressedSoTheProgramMapsIt) {
+    const std::pair<ResourceKind, QString> resources[] = {
+        {ResourceKind::Picture, "153"}, {ResourceKind::Picture, "187"}, {ResourceKind::Picture, "273"},
+        {ResourceKind::Region, "116"},  {ResourceKind::Sound, "306"},   {ResourceKind::Bitmap, "STDWU"},
+        {ResourceKind::Bitmap, "317"},  {ResourceKind::Icon, "128"}};
+    for (const auto& [kind, id] : resources) {
+        const QResource resource(platform::ResourcePath(kind, id));
+        ASSERT_TRUE(resource.isValid()) << id.toStdString();
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression) << id.toStdString();
     }
 }
 

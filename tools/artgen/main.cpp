@@ -49,9 +49,8 @@ class Output {
 public:
     explicit Output(QString dir) : dir_(std::move(dir)) {}
 
-    bool Resource(const QString& kind, const QString& id, const QString& file, const QByteArray& bytes,
-                  bool compress) {
-        entries_.push_back({kind + QLatin1Char('/') + id, file, compress});
+    bool Resource(const QString& kind, const QString& id, const QString& file, const QByteArray& bytes) {
+        entries_.push_back({kind + QLatin1Char('/') + id, file});
         return Plain(file, bytes);
     }
     bool Plain(const QString& file, const QByteArray& bytes) {
@@ -108,15 +107,13 @@ int Generate(const QString& outDir) {
         const QImage picture = scenes.at(id).copy(crops.at(id));
         const QByteArray bytes = Jpeg(picture);
         if (bytes.isEmpty()) return 1;
-        out.Resource(QStringLiteral("picture"), QString::number(id), QString::number(id) + ".jpg", bytes,
-                     false);
+        out.Resource(QStringLiteral("picture"), QString::number(id), QString::number(id) + ".jpg", bytes);
         shipped[id] = QImage::fromData(bytes, "JPG").convertToFormat(QImage::Format_RGB32);
     }
     for (int id = kFirstPopup; id <= kLastPopup; ++id) {
         const QByteArray bytes = Jpeg(PopupPicture(id));
         if (bytes.isEmpty()) return 1;
-        out.Resource(QStringLiteral("picture"), QString::number(id), QString::number(id) + ".jpg", bytes,
-                     false);
+        out.Resource(QStringLiteral("picture"), QString::number(id), QString::number(id) + ".jpg", bytes);
         shipped[id] = QImage::fromData(bytes, "JPG").convertToFormat(QImage::Format_RGB32);
     }
 
@@ -125,24 +122,23 @@ int Generate(const QString& outDir) {
     for (int id : RegionIds()) {
         regions[id] = RegionOf(RegionOutline(id));
         out.Resource(QStringLiteral("region"), QString::number(id), QString::number(id) + ".rgn",
-                     RegionBytes(regions[id]), true);
+                     RegionBytes(regions[id]));
     }
 
     // The croak, the buttons, the icon, the logo.
-    out.Resource(QStringLiteral("sound"), QStringLiteral("306"), QStringLiteral("306.wav"), CroakWave(),
-                 true);
+    out.Resource(QStringLiteral("sound"), QStringLiteral("306"), QStringLiteral("306.wav"), CroakWave());
     std::map<QString, QImage> buttons;
     for (const ButtonBitmap& b : ButtonBitmaps()) {
         buttons[b.name] = b.image;
-        out.Resource(QStringLiteral("bitmap"), b.name, b.name + ".bmp", BmpBytes(b.image), true);
+        out.Resource(QStringLiteral("bitmap"), b.name, b.name + ".bmp", BmpBytes(b.image));
     }
-    out.Resource(QStringLiteral("bitmap"), QStringLiteral("317"), QStringLiteral("317.bmp"), BmpBytes(Logo()),
-                 true);
+    out.Resource(QStringLiteral("bitmap"), QStringLiteral("317"), QStringLiteral("317.bmp"),
+                 BmpBytes(Logo()));
     for (int size : kIconSizes) {
         out.Plain(QStringLiteral("icons/hicolor/%1x%1/apps/plimbo.png").arg(size), PngBytes(Icon(size)));
     }
     out.Resource(QStringLiteral("icon"), QStringLiteral("128"), QStringLiteral("128.png"),
-                 PngBytes(Icon(kProgramIconSize)), true);
+                 PngBytes(Icon(kProgramIconSize)));
 
     // Review sheets.
     const PictureLookup picture = [&shipped](int id) { return shipped.at(id); };

@@ -71,9 +71,8 @@ QByteArray PngBytes(const QImage& image, bool tight) {
 QByteArray QrcText(const std::vector<ResourceEntry>& entries) {
     QByteArray out = "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/res\">\n";
     for (const ResourceEntry& e : entries) {
-        out += "    <file alias=\"" + e.alias.toUtf8() + "\"";
-        if (!e.compress) out += " compression-algorithm=\"none\"";
-        out += ">" + e.file.toUtf8() + "</file>\n";
+        out += "    <file alias=\"" + e.alias.toUtf8() + "\" compression-algorithm=\"none\">" +
+               e.file.toUtf8() + "</file>\n";
     }
     out += "</qresource>\n</RCC>\n";
     return out;

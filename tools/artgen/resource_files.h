@@ -19,10 +19,10 @@ QByteArray PngBytes(const QImage& image, bool tight = true);
 struct ResourceEntry {
     QString alias;  ///< the path below ":/res/", e.g. "picture/153"
     QString file;   ///< the file name beside the .qrc, e.g. "153.jpg"
-    bool compress;  ///< false for data that does not compress (JPEG), which the program maps unchanged
 };
 
-/// The text of a .qrc with every entry under the prefix "/res".
+/// The text of a .qrc with every entry under the prefix "/res", each stored as it is: the program maps it
+/// from its own file (no copy, no decompressor, and its pages can go back once read).
 QByteArray QrcText(const std::vector<ResourceEntry>& entries);
 
 /// Writes the bytes to the file, creating its folder. False (with a line on stderr) when it cannot.
