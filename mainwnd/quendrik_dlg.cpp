@@ -211,11 +211,15 @@ void CQuendrikDlg::InitDialog() {
     schedule_->ApplyCurrentRegion();
     // The native window exists now, with its final flags: its mouse moves come as motion hints.
     // Qt hears of a move that the hints left out only where it changes something: the hover, the cursor,
-    // a picture button's tip.
-    pointerMotion_ = new platform::PointerMotion(this, [this](QPoint from, QPoint to) {
-        return IsOnFrog(this, from) != IsOnFrog(this, to) || IsOnLinkArea(from) != IsOnLinkArea(to) ||
-               childAt(from) != childAt(to) || childAt(to) != nullptr;
-    });
+    // a picture button's tip. On the frog itself (above the lower strip with the buttons and the link) a
+    // move changes nothing: the pointer moves there unheard.
+    pointerMotion_ = new platform::PointerMotion(
+        this,
+        [this](QPoint from, QPoint to) {
+            return IsOnFrog(this, from) != IsOnFrog(this, to) || IsOnLinkArea(from) != IsOnLinkArea(to) ||
+                   childAt(from) != childAt(to) || childAt(to) != nullptr;
+        },
+        QRect(0, 0, CSceneStage::kCanvasSize.width(), kFrogLowestRow + 1));
 }
 
 bool CQuendrikDlg::LoadCachedData() {

@@ -40,7 +40,7 @@ void CorePointerEvents::Done() {
     set_ = false;
 }
 
-PointerMotion::PointerMotion(QWidget* window, Matters matters)
+PointerMotion::PointerMotion(QWidget* window, Matters matters, const QRect& quiet)
     : QObject(window), window_(window), matters_(std::move(matters)) {
     question_.setInterval(kQuestionPeriod);
     connect(&question_, &QTimer::timeout, this, &PointerMotion::FollowStep);
@@ -56,13 +56,73 @@ PointerMotion::PointerMotion(QWidget* window, Matters matters)
     followMask_ = (attributes->your_event_mask & ~uint32_t{XCB_EVENT_MASK_POINTER_MOTION}) |
                   XCB_EVENT_MASK_BUTTON_MOTION;
     SelectMotion(true);
+    if (!quiet.isEmpty()) MakeQuietPart(quiet);
     xcb_flush(connection);
     active_ = true;
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 PointerMotion::~PointerMotion() {
-    if (active_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (!active_ || !QCoreApplication::instance()) return;
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (xcb_connection_t* connection = quietId_ ? Connection() : nullptr) {
+        // Gone already if the window went first; the server's answer to that is of no interest.
+        xcb_discard_reply(connection, xcb_destroy_window_checked(connection, quietId_).sequence);
+        xcb_flush(connection);
+    }
+}
+
+void PointerMotion::MakeQuietPart(const QRect& quiet) {
+    xcb_connection_t* connection = Connection();
+    const QWindow* native = window_->windowHandle();
+    const qreal ratio = native ? native->devicePixelRatio() : 1.0;
+    const QPoint from(qFloor(quiet.left() * ratio), qFloor(quiet.top() * ratio));
+    const QPoint to(qCeil((quiet.right() + 1) * ratio), qCeil((quiet.bottom() + 1) * ratio));
+    quietId_ = xcb_generate_id(connection);
+    // No events of its own; its pointer motion stops there, everything else goes on to the window.
+    const uint32_t dontPropagate = XCB_EVENT_MASK_POINTER_MOTION;
+    xcb_create_window(connection, 0, quietId_, windowId_, static_cast<int16_t>(from.x()),
+                      static_cast<int16_t>(from.y()), static_cast<uint16_t>(to.x() - from.x()),
+                      static_cast<uint16_t>(to.y() - from.y()), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_DONT_PROPAGATE, &dontPropagate);
+    xcb_map_window(connection, quietId_);
+}
+
+bool PointerMotion::Crossing(void* message, bool enter) {
+    auto* crossing = static_cast<xcb_enter_notify_event_t*>(message);  // a leave has the same layout
+    if (crossing->event != windowId_) return false;
+    const QPoint at(crossing->event_x, crossing->event_y);
+    const QPoint rootAt(crossing->root_x, crossing->root_y);
+    if (!quietId_) {
+        if (!enter) Watch();
+        return false;
+    }
+    if (crossing->detail == XCB_NOTIFY_DETAIL_INFERIOR && crossing->mode == XCB_NOTIFY_MODE_NORMAL) {
+        // Into the quiet part (a leave) or out of it (an enter): the pointer stays on the window.
+        Watch();
+        HandMove(at, rootAt, crossing->root, crossing->state);
+        lastTime_ = crossing->time;
+        if (enter) Follow(at);  // on the rest of the window: its moves matter
+        return true;
+    }
+    // The window's edge crossed in the quiet part: the server says the crossing was that of a window
+    // inside (virtual), and Qt would pass it by.
+    if (crossing->detail == XCB_NOTIFY_DETAIL_VIRTUAL) {
+        crossing->detail = XCB_NOTIFY_DETAIL_ANCESTOR;
+    } else if (crossing->detail == XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL) {
+        crossing->detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+    } else {
+        if (!enter) Watch();
+        return false;
+    }
+    if (enter) {
+        // The quiet part takes no motion: Qt hears where the pointer came in.
+        lastTime_ = crossing->time;
+        HandMove(at, rootAt, crossing->root, crossing->state);
+    } else {
+        Watch();
+    }
+    return false;
 }
 
 bool PointerMotion::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -82,11 +142,10 @@ bool PointerMotion::nativeEventFilter(const QByteArray& eventType, void* message
         } else if (!following_) {
             Follow(known_);
         }
-    } else if (type == XCB_LEAVE_NOTIFY) {
-        const auto* leave = reinterpret_cast<const xcb_leave_notify_event_t*>(event);
-        if (leave->event == windowId_) Watch();
+    } else if ((type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY) && !synthetic) {
+        return Crossing(message, type == XCB_ENTER_NOTIFY);
     }
-    return false;  // Qt handles every event as usual
+    return false;  // Qt handles every other event as usual
 }
 
 void PointerMotion::SelectMotion(bool hints) {
@@ -163,25 +222,31 @@ void PointerMotion::AnswerDragHint() {
 }
 
 void PointerMotion::HandToQt(const xcb_query_pointer_reply_t& pointer) {
+    HandMove(QPoint(pointer.win_x, pointer.win_y), QPoint(pointer.root_x, pointer.root_y), pointer.root,
+             pointer.mask);
+}
+
+void PointerMotion::HandMove(QPoint at, QPoint rootAt, uint32_t root, uint16_t state) {
     xcb_connection_t* connection = Connection();
+    if (!connection) return;
     xcb_motion_notify_event_t move{};
     move.response_type = XCB_MOTION_NOTIFY;
     move.detail = XCB_MOTION_NORMAL;
     move.time = lastTime_;
-    move.root = pointer.root;
+    move.root = root;
     move.event = windowId_;
     move.child = XCB_NONE;
-    move.root_x = pointer.root_x;
-    move.root_y = pointer.root_y;
-    move.event_x = pointer.win_x;
-    move.event_y = pointer.win_y;
-    move.state = pointer.mask;
+    move.root_x = static_cast<int16_t>(rootAt.x());
+    move.root_y = static_cast<int16_t>(rootAt.y());
+    move.event_x = static_cast<int16_t>(at.x());
+    move.event_y = static_cast<int16_t>(at.y());
+    move.state = state;
     move.same_screen = 1;
     // Through the server to this window's creator, this connection (whatever motion the window selects
     // now): Qt reads it as the move it would have had.
     xcb_send_event(connection, 0, windowId_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&move));
     xcb_flush(connection);
-    known_ = QPoint(pointer.win_x, pointer.win_y);
+    known_ = at;
     ++handed_;
 }
 

@@ -8,13 +8,20 @@
 // again. So a pointer moving over the frog costs a question every period whatever its speed (no event
 // reaches the process in between), a still one and one elsewhere cost nothing. A drag gets its motion as
 // usual: while a button is held every hint is answered at once, and between hints the window takes the
-// motion of a held button. Without the xcb platform, or with XInput2 on (Qt then takes no core motion), it
-// does nothing and Qt's own events flow as usual. User-interface thread.
+// motion of a held button.
+// A window may also name a quiet part, where a move changes nothing it shows (the frog above its lower
+// strip). An input-only child window covers it and keeps its motion from the window: a pointer moving there
+// costs nothing at all. Crossing into or out of the quiet part reaches Qt as one move, and for Qt the
+// pointer never leaves the window there; entering or leaving the window through the quiet part reaches Qt
+// as entering or leaving the window itself. Clicks and drags pass through the child as before. Without the
+// xcb platform, or with XInput2 on (Qt then takes no core motion), it does nothing and Qt's own events flow
+// as usual. User-interface thread.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
@@ -49,8 +56,9 @@ public:
     using Matters = std::function<bool(QPoint from, QPoint to)>;
 
     /// Watches top-level `window` (it is made native here) for as long as both live. Without `matters`
-    /// every new position is handed to Qt.
-    explicit PointerMotion(QWidget* window, Matters matters = {});
+    /// every new position is handed to Qt. `quiet` is the window's quiet part in its logical coordinates
+    /// (none when empty).
+    explicit PointerMotion(QWidget* window, Matters matters = {}, const QRect& quiet = {});
     ~PointerMotion() override;
 
     /// Whether motion hints are in use (the xcb platform with core pointer events).
@@ -58,6 +66,8 @@ public:
     /// Whether the pointer is being followed by questions (it moved on the window and has not come to rest
     /// or left), rather than watched with hints.
     bool Following() const { return following_; }
+    /// The input-only window over the quiet part (0: none).
+    uint32_t QuietWindow() const { return quietId_; }
     /// How many times the filter asked the X server where the pointer is, and handed Qt a move (for tests
     /// and the benchmark).
     int Questions() const { return questions_; }
@@ -79,10 +89,17 @@ private:
     /// The pointer's position now (which also arms the next hint); null when it is not to be had.
     std::unique_ptr<xcb_query_pointer_reply_t, void (*)(void*)> Query();
     void HandToQt(const xcb_query_pointer_reply_t& pointer);
+    /// Hands Qt a move to `at` on the window (native pixels, window and root coordinates).
+    void HandMove(QPoint at, QPoint rootAt, uint32_t root, uint16_t state);
+    void MakeQuietPart(const QRect& quiet);
+    /// A crossing of the window's edge or of the quiet part's, as Qt is to see it; true when Qt is not to
+    /// see it at all.
+    bool Crossing(void* crossing, bool enter);
 
     QWidget* window_;
     Matters matters_;
     uint32_t windowId_ = 0;
+    uint32_t quietId_ = 0;
     uint32_t watchMask_ = 0;   // the window's event mask with motion hints
     uint32_t followMask_ = 0;  // the same without pointer motion, with the motion of a held button
     bool active_ = false;
