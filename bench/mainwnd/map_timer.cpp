@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <poll.h>
@@ -19,6 +20,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A window may be gone before it is looked at: that is no reason to stop timing.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -43,6 +49,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "map_timer: cannot open the display\n");
         return 1;
     }
+    XSetErrorHandler(IgnoreError);
     int damageEvent = 0, damageError = 0;
     const bool haveDamage = XDamageQueryExtension(display, &damageEvent, &damageError);
     const Window root = DefaultRootWindow(display);
@@ -64,6 +71,8 @@ int main(int argc, char** argv) {
     // Every window the program makes is watched for damage from its creation (some draw into a child of
     // their top-level window): a window cannot be drawn before it is mapped, so the first report after the
     // top-level's map is the first paint.
+    // Input-only windows (a program's invisible pointer areas) are never drawn into and take no damage.
+    std::set<Window> inputOnly;
     Window mappedWindow = 0;
     double mappedMs = -1;
     double drawnMs = -1;
@@ -73,9 +82,15 @@ int main(int argc, char** argv) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == CreateNotify) {
-                XSelectInput(display, event.xcreatewindow.window, SubstructureNotifyMask);
-                if (haveDamage) XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
-            } else if (event.type == MapNotify && !mappedWindow) {
+                const Window created = event.xcreatewindow.window;
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(display, created, &attributes) && attributes.c_class == InputOnly) {
+                    inputOnly.insert(created);
+                    continue;
+                }
+                XSelectInput(display, created, SubstructureNotifyMask);
+                if (haveDamage) XDamageCreate(display, created, XDamageReportNonEmpty);
+            } else if (event.type == MapNotify && !mappedWindow && !inputOnly.count(event.xmap.window)) {
                 mappedMs = MillisecondsSince(start);
                 mappedWindow = event.xmap.window;
             } else if (haveDamage && event.type == damageEvent + XDamageNotify && mappedWindow) {
