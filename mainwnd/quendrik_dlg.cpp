@@ -73,7 +73,7 @@ CQuendrikDlg::CQuendrikDlg(CAutoStart* autoStart, Options options)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint),
       autoStart_(autoStart),
       options_(options),
-      canvas_(CSceneStage::MakeCanvas(platform::X11Blit::MakeImage(CSceneStage::kCanvasSize))),
+      canvas_(CSceneStage::MakeCanvas()),
       m_update(this, {options.updateDelayMs, options.freshnessCheckPeriod, options.transferTimings,
                       options.httpClient}) {
     schedule_ =

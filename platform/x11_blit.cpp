@@ -6,12 +6,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-#include <map>
-#include <memory>
 
-#include <sys/mman.h>
-#include <unistd.h>
-#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 namespace platform {
@@ -58,68 +53,7 @@ bool TakesRgb32(xcb_connection_t* connection, xcb_window_t window) {
     return ok;
 }
 
-// A shared image's memory and its segment on the server.
-struct Segment {
-    uint32_t id;
-    void* data;
-    size_t bytes;
-};
-
-// The images MakeImage shared, by their pixels: only the user-interface thread makes and frees them.
-std::map<const uchar*, uint32_t>& SharedImages() {
-    static std::map<const uchar*, uint32_t> images;
-    return images;
-}
-
-void ReleaseSegment(void* info) {
-    const std::unique_ptr<Segment> segment(static_cast<Segment*>(info));
-    SharedImages().erase(static_cast<const uchar*>(segment->data));
-    if (xcb_connection_t* connection = Connection()) {
-        xcb_shm_detach(connection, segment->id);
-        xcb_flush(connection);
-    }
-    munmap(segment->data, segment->bytes);
-}
-
-// MIT-SHM with file descriptors (1.2): the memory is ours, the server maps it.
-bool SharesMemory(xcb_connection_t* connection) {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
-    if (!extension || !extension->present) return false;
-    std::unique_ptr<xcb_shm_query_version_reply_t, decltype(&std::free)> version(
-        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr), &std::free);
-    return version &&
-           (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
-}
-
 }  // namespace
-
-QImage X11Blit::MakeImage(QSize size) {
-    xcb_connection_t* connection = Connection();
-    const auto bytes =
-        static_cast<size_t>(size.width()) * 4 * static_cast<size_t>(std::max(0, size.height()));
-    if (!connection || bytes == 0 || !SharesMemory(connection)) return QImage(size, QImage::Format_RGB32);
-    const int fd = memfd_create("plimbo-image", MFD_CLOEXEC);
-    if (fd < 0) return QImage(size, QImage::Format_RGB32);
-    void* data = ftruncate(fd, static_cast<off_t>(bytes)) == 0
-                     ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                     : MAP_FAILED;
-    if (data == MAP_FAILED) {
-        close(fd);
-        return QImage(size, QImage::Format_RGB32);
-    }
-    auto segment = std::make_unique<Segment>(Segment{xcb_generate_id(connection), data, bytes});
-    // The connection sends the descriptor and closes it. A remote server cannot map it and says so.
-    xcb_generic_error_t* error =
-        xcb_request_check(connection, xcb_shm_attach_fd_checked(connection, segment->id, fd, 1));
-    if (error) {
-        std::free(error);
-        munmap(data, bytes);
-        return QImage(size, QImage::Format_RGB32);
-    }
-    SharedImages()[static_cast<const uchar*>(data)] = segment->id;
-    return QImage(static_cast<uchar*>(data), size.width(), size.height(), size.width() * 4,
-                  QImage::Format_RGB32, ReleaseSegment, segment.release());
-}
 
 X11Blit::X11Blit() = default;
 
@@ -165,17 +99,6 @@ bool X11Blit::Put(QWidget* window, const QImage& image, const QRect& rect) {
     const QRect part = rect & image.rect();
     if (part.isEmpty()) return true;
     xcb_connection_t* connection = Connection();
-    const auto shared = SharedImages().find(image.constBits());
-    if (shared != SharedImages().end() && image.bytesPerLine() == image.width() * 4) {
-        xcb_shm_put_image(connection, static_cast<xcb_window_t>(windowId_), gc_,
-                          static_cast<uint16_t>(image.width()), static_cast<uint16_t>(image.height()),
-                          static_cast<uint16_t>(part.left()), static_cast<uint16_t>(part.top()),
-                          static_cast<uint16_t>(part.width()), static_cast<uint16_t>(part.height()),
-                          static_cast<int16_t>(part.left()), static_cast<int16_t>(part.top()), 24,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shared->second, 0);
-        xcb_flush(connection);
-        return true;
-    }
     const auto rowBytes = static_cast<unsigned long>(part.width()) * 4;
     const int rowsPerRequest = static_cast<int>(std::max(1ul, maxRequestBytes_ / rowBytes));
     // Whole rows go as they lie in the image; a narrower part is gathered row by row first.

@@ -3,8 +3,7 @@
 // paint event, a copy into the backing store and a round trip to the X server for its shared memory, all
 // of which cost more than the pixels themselves. Only where the pixels can go as they are: the xcb platform,
 // no scaling, an exposed 24-bit true-colour window on a little-endian server; elsewhere the caller repaints
-// the Qt way. An image made by MakeImage lies in memory the X server shares (MIT-SHM): then a part is put by
-// naming it, and no pixel goes through the connection. User-interface thread.
+// the Qt way. User-interface thread.
 #pragma once
 
 #include <QImage>
@@ -23,15 +22,8 @@ public:
     X11Blit(const X11Blit&) = delete;
     X11Blit& operator=(const X11Blit&) = delete;
 
-    /// An RGB32 image of `size` in memory shared with the X server where the server takes it (a local
-    /// server with MIT-SHM 1.2), a plain one elsewhere. Its pixels are undefined. The memory is given back
-    /// when the image and its copies are gone.
-    static QImage MakeImage(QSize size);
-
     /// Copies `rect` of `image` (QImage::Format_RGB32, the window's size) to the same place in `window`'s
     /// native window and returns true, or does nothing and returns false when that is not possible here.
-    /// The server reads an image from MakeImage when it handles the request: a later change to the image
-    /// may show in that part too, and goes to the window with its own Put.
     bool Put(QWidget* window, const QImage& image, const QRect& rect);
 
 private:

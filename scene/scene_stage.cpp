@@ -9,10 +9,8 @@ CSceneStage::CSceneStage() = default;
 
 CSceneStage::~CSceneStage() = default;
 
-QImage CSceneStage::MakeCanvas(QImage image) {
-    QImage canvas = image.size() == kCanvasSize && image.format() == QImage::Format_RGB32
-                        ? std::move(image)
-                        : QImage(kCanvasSize, QImage::Format_RGB32);
+QImage CSceneStage::MakeCanvas() {
+    QImage canvas(kCanvasSize, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     return canvas;
 }

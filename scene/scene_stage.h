@@ -33,9 +33,8 @@ public:
     CSceneStage();
     ~CSceneStage() override;
 
-    /// A black image of the window's size in the format the stage draws fastest into: `image` when it is
-    /// one of that size and format (made where the window can show it without a copy), a new one otherwise.
-    static QImage MakeCanvas(QImage image = {});
+    /// A black image of the window's size in the format the stage draws fastest into.
+    static QImage MakeCanvas();
 
     /// The base behaviour, then the lower strip of the background picture (187, rows 279 down) is decoded
     /// and kept for good; the picture itself is kept only while a scene shows it.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -82,48 +81,6 @@ TEST_F(X11BlitTest, PutsExactlyThePartIntoTheWindow) {
     // A part reaching out of the image is cut to it.
     EXPECT_TRUE(blit_.Put(&window_, canvas, QRect(150, 320, 100, 100)));
     EXPECT_EQ(Shown().pixel(185, 332), canvas.pixel(185, 332));
-}
-
-// Whether `bits` lie in memory the blit shares with the server (its memfd mapping).
-bool InSharedMemory(const uchar* bits) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) return false;
-    const auto at = reinterpret_cast<quintptr>(bits);
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || !fields[5].startsWith("/memfd:plimbo-image")) continue;
-        const QList<QByteArray> range = fields[0].split('-');
-        if (at >= range[0].toULongLong(nullptr, 16) && at < range[1].toULongLong(nullptr, 16)) return true;
-    }
-    return false;
-}
-
-TEST_F(X11BlitTest, ASharedImageIsPutByNamingItsPart) {
-    QImage canvas = platform::X11Blit::MakeImage(window_.size());
-    ASSERT_EQ(canvas.size(), window_.size());
-    EXPECT_TRUE(InSharedMemory(canvas.constBits()));
-    const QImage pattern = Pattern(window_.size());
-    QPainter(&canvas).drawImage(0, 0, pattern);
-    const QRect part(26, 111, 120, 143);
-    ASSERT_TRUE(blit_.Put(&window_, canvas, part));
-    QImage shown = Shown();
-    EXPECT_EQ(shown.pixel(26, 111), pattern.pixel(26, 111));
-    EXPECT_EQ(shown.pixel(145, 253), pattern.pixel(145, 253));
-    EXPECT_EQ(shown.pixel(25, 111), qRgb(0x80, 0x80, 0x80));
-    EXPECT_EQ(shown.pixel(146, 253), qRgb(0x80, 0x80, 0x80));
-    // The next frame, drawn into the same memory.
-    canvas.fill(qRgb(10, 200, 30));
-    ASSERT_TRUE(blit_.Put(&window_, canvas, QRect(0, 300, 186, 33)));
-    shown = Shown();
-    EXPECT_EQ(shown.pixel(0, 300), qRgb(10, 200, 30));
-    EXPECT_EQ(shown.pixel(185, 332), qRgb(10, 200, 30));
-    EXPECT_EQ(shown.pixel(26, 111), pattern.pixel(26, 111));
-    // A copy that was written to has pixels of its own, which go through the connection.
-    QImage copy = canvas;
-    copy.fill(qRgb(200, 10, 30));
-    EXPECT_FALSE(InSharedMemory(copy.constBits()));
-    ASSERT_TRUE(blit_.Put(&window_, copy, QRect(0, 0, 10, 10)));
-    EXPECT_EQ(Shown().pixel(5, 5), qRgb(200, 10, 30));
 }
 
 TEST_F(X11BlitTest, RefusesWhatItCannotPutAsItIs) {
