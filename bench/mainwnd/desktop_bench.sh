@@ -6,9 +6,11 @@
 # Three pointer phases of SECONDS each, the same on every display:
 #   away    the pointer still, away from the window
 #   across  the pointer moving over the desktop, away from the window (about 20 moves a second)
-#   inside  the pointer moving inside the window's outline (for the frog: its popup is up), 20 moves a second
+#   inside  the pointer moving inside the window's outline (for the frog: its popup is up), 20 moves a second;
+#           measured after 3 s of the same moves, whose CPU is reported on its own (the first hover)
 # with STEADY seconds of the pointer away (croaks go on) between across and inside. Reported per program:
-# CPU seconds a minute (utime + stime of all threads, and of reaped children such as the croak helper) and
+# CPU seconds a minute (the run time of all threads as the scheduler counts it in nanoseconds, plus utime +
+# stime of reaped children such as the croak helper; a thread that ended within the phase is left out) and
 # wake-ups a second (voluntary context switches of all threads) in each phase, the resident memory at the
 # end of the steady phase (before anything hovered the frog) and at the end (after the popup), the peak
 # over the whole run (VmHWM), the time from exec to the first drawing into the window (map_timer) and how
@@ -101,8 +103,11 @@ locate() {  # name: the window's geometry on its display
     fi
 }
 
-ticks() {  # pid: own CPU ticks plus reaped children's
-    awk '{print $14 + $15 + $16 + $17}' "/proc/$1/stat"
+cpu_ns() {  # pid: CPU nanoseconds of its threads (schedstat, exact) plus its reaped children's (clock ticks)
+    local threads children
+    threads=$(cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}')
+    children=$(awk -v hz="$(getconf CLK_TCK)" '{printf "%.0f", ($16 + $17) * 1e9 / hz}' "/proc/$1/stat")
+    echo $((threads + children))
 }
 switches() {  # pid: voluntary context switches of all its threads
     cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'
@@ -142,7 +147,7 @@ launch bare-qt "$build/bench/mainwnd/bare_qt_window"
 for name in "${names[@]}"; do locate "$name"; done
 sleep "${PLIMBO_BENCH_WARMUP:-10}"  # start-up and one-time work settle first
 
-declare -A cpu wake rss peak
+declare -A cpu wake rss peak first
 open_inputs=0
 open_samples=0
 samples=0
@@ -164,15 +169,24 @@ phases=(away across inside)
 for phase in "${phases[@]}"; do
     [ "$phase" = inside ] && steady_phase
     declare -A t0 s0
-    for name in "${names[@]}"; do t0[$name]=$(ticks "${prog_pid[$name]}"); s0[$name]=$(switches "${prog_pid[$name]}"); done
+    if [ "$phase" = inside ]; then
+        # The first hover: the popup comes up and loads the font stack, once. Its cost is reported on its
+        # own; the phase measures the pointer moving with the popup up.
+        for name in "${names[@]}"; do t0[$name]=$(cpu_ns "${prog_pid[$name]}"); done
+        for name in "${names[@]}"; do drive "$name" inside 3 & done
+        wait $(jobs -p | grep -v "^$pa_pid$" | grep -v -F -x -f <(printf '%s\n' "${xvfb_pid[@]}")) 2>/dev/null || true
+        for name in "${names[@]}"; do
+            first[$name]=$(bc -l <<<"($(cpu_ns "${prog_pid[$name]}") - ${t0[$name]}) / 1000000")
+        done
+    fi
+    for name in "${names[@]}"; do t0[$name]=$(cpu_ns "${prog_pid[$name]}"); s0[$name]=$(switches "${prog_pid[$name]}"); done
     for name in "${names[@]}"; do drive "$name" "$phase" "$seconds" & done
     if [ "$phase" = inside ] && [ "${PLIMBO_BENCH_PERF:-0}" = 1 ] && command -v perf >/dev/null; then
         perf record -g -o "$work/perf.data" -p "${prog_pid[frog-rain]}" -- sleep $((seconds / 2)) >/dev/null 2>&1 || true
     fi
     wait $(jobs -p | grep -v "^$pa_pid$" | grep -v -F -x -f <(printf '%s\n' "${xvfb_pid[@]}")) 2>/dev/null || true
-    hz=$(getconf CLK_TCK)
     for name in "${names[@]}"; do
-        cpu[$name,$phase]=$(bc -l <<<"($(ticks "${prog_pid[$name]}") - ${t0[$name]}) / $hz * 60 / $seconds")
+        cpu[$name,$phase]=$(bc -l <<<"($(cpu_ns "${prog_pid[$name]}") - ${t0[$name]}) / 1000000000 * 60 / $seconds")
         wake[$name,$phase]=$(bc -l <<<"($(switches "${prog_pid[$name]}") - ${s0[$name]}) / $seconds")
     done
     unset t0 s0
@@ -194,6 +208,9 @@ for name in "${names[@]}"; do
         "$(mb "${rss[$name,end]}")" "$(bc -l <<<"${rss[$name,end]} / ${rss[bare-qt,end]}")" \
         "$(mb "${peak[$name]}")" "$(bc -l <<<"${peak[$name]} / ${peak[bare-qt]}")" "${drawn_of[$name]}"
 done
+echo
+printf 'First hover (3 s of the inside moves, the popup comes up):'
+for name in "${names[@]}"; do printf ' %s %.1f ms;' "$name" "${first[$name]}"; done
 echo
 echo "Steady phase, sampled every 2 s: a sink input open in $open_samples of $samples samples (at most $open_inputs at once)"
 
