@@ -219,12 +219,18 @@ wav="$build/res/306.wav"
 if [ -x "$build/lib/plimbo/plimbo-croak" ] && [ -f "$wav" ]; then
     bytes=$(( $(stat -c %s "$wav") - 44 ))
     sound=$(bc -l <<<"$bytes / 22050")
+    # An idle null sink sleeps up to 2 s before it starts rendering a new stream, where a device plays at
+    # once: a silent stream of low latency keeps it rendering, so that the sound ends 0.42 s after it starts.
+    pacat --raw --latency-msec=20 /dev/zero >/dev/null 2>&1 &
+    keep_awake=$!
+    sleep 1
     for i in 1 2 3 4 5; do
         /usr/bin/time -f "%e %M" -o "$work/croak.$i" "$build/lib/plimbo/plimbo-croak" "$wav" || true
         sleep 1
     done
+    kill "$keep_awake" 2>/dev/null || true
     cat "$work"/croak.* | awk -v s="$sound" '{e = $1 - s; if (e > m) m = e; if (n == 0 || e < lo) lo = e; if ($2 > p) p = $2; n++}
-        END {printf "Croak helper on the null sink: sound %.2f s, exit after its end %.2f to %.2f s, peak %.1f MB (%d runs)\n", s, lo, m, p / 1024, n}'
+        END {printf "Croak helper on the null sink, kept rendering: sound %.2f s, exit after its end %.2f to %.2f s, peak %.1f MB (%d runs)\n", s, lo, m, p / 1024, n}'
 fi
 
 # Exec to first drawn, medians of alternating starts on a quiet display of its own.
