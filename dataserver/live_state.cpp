@@ -214,17 +214,10 @@ LiveDataStore::LiveDataStore(DataFiles initial, std::shared_ptr<const LiveStateF
                              bool folderIsThePublication)
     : folder_(std::move(folder)),
       folderIsThePublication_(folderIsThePublication),
-      files_(std::make_shared<const DataFiles>(std::move(initial))) {}
+      served_(std::move(initial)) {}
 
 std::optional<std::string> LiveDataStore::Read(std::string_view fileName) const {
-    std::shared_ptr<const DataFiles> files;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        files = files_;
-    }
-    const auto file = files->find(fileName);
-    if (file == files->end()) return {};
-    return file->second;
+    return served_.Read(fileName);
 }
 
 bool LiveDataStore::Replace(const DataFiles& files, std::string& error) {
@@ -242,10 +235,8 @@ bool LiveDataStore::Replace(const DataFiles& files, std::string& error) {
             error = saveError;  // empty, or the stamp's warning
         }
     }
-    auto replacement = std::make_shared<const DataFiles>(files);
-    const std::lock_guard<std::mutex> lock(mutex_);
-    files_ = std::move(replacement);
-    return true;
+    std::string memoryError;  // memory takes any set
+    return served_.Replace(files, memoryError);
 }
 
 }  // namespace dataserver

@@ -73,8 +73,7 @@ public:
 private:
     const std::shared_ptr<const LiveStateFolder> folder_;
     const bool folderIsThePublication_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<const DataFiles> files_;  // guarded by mutex_; a reader keeps its set while it copies
+    MemoryDataFiles served_;  // what the server answers with
 };
 
 }  // namespace dataserver

@@ -91,36 +91,32 @@ void PointerMotion::MakeQuietPart(const QRect& quiet) {
 bool PointerMotion::Crossing(void* message, bool enter) {
     auto* crossing = static_cast<xcb_enter_notify_event_t*>(message);  // a leave has the same layout
     if (crossing->event != windowId_) return false;
+    lastTime_ = crossing->time;
     const QPoint at(crossing->event_x, crossing->event_y);
     const QPoint rootAt(crossing->root_x, crossing->root_y);
-    if (!quietId_) {
-        if (!enter) Watch();
-        return false;
-    }
-    if (crossing->detail == XCB_NOTIFY_DETAIL_INFERIOR && crossing->mode == XCB_NOTIFY_MODE_NORMAL) {
+    if (quietId_ && crossing->detail == XCB_NOTIFY_DETAIL_INFERIOR &&
+        crossing->mode == XCB_NOTIFY_MODE_NORMAL) {
         // Into the quiet part (a leave) or out of it (an enter): the pointer stays on the window.
         Watch();
         HandMove(at, rootAt, crossing->root, crossing->state);
-        lastTime_ = crossing->time;
         if (enter) Follow(at);  // on the rest of the window: its moves matter
         return true;
     }
     // The window's edge crossed in the quiet part: the server says the crossing was that of a window
     // inside (virtual), and Qt would pass it by.
-    if (crossing->detail == XCB_NOTIFY_DETAIL_VIRTUAL) {
+    bool throughQuietPart = quietId_ != 0;
+    if (throughQuietPart && crossing->detail == XCB_NOTIFY_DETAIL_VIRTUAL) {
         crossing->detail = XCB_NOTIFY_DETAIL_ANCESTOR;
-    } else if (crossing->detail == XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL) {
+    } else if (throughQuietPart && crossing->detail == XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL) {
         crossing->detail = XCB_NOTIFY_DETAIL_NONLINEAR;
     } else {
-        if (!enter) Watch();
-        return false;
+        throughQuietPart = false;
     }
-    if (enter) {
-        // The quiet part takes no motion: Qt hears where the pointer came in.
-        lastTime_ = crossing->time;
-        HandMove(at, rootAt, crossing->root, crossing->state);
-    } else {
+    if (!enter) {
         Watch();
+    } else if (throughQuietPart) {
+        // The quiet part takes no motion: Qt hears where the pointer came in.
+        HandMove(at, rootAt, crossing->root, crossing->state);
     }
     return false;
 }
@@ -175,8 +171,10 @@ std::unique_ptr<xcb_query_pointer_reply_t, void (*)(void*)> PointerMotion::Query
     xcb_connection_t* connection = Connection();
     if (!connection) return {nullptr, std::free};
     ++questions_;
-    return {xcb_query_pointer_reply(connection, xcb_query_pointer(connection, windowId_), nullptr),
-            std::free};
+    std::unique_ptr<xcb_query_pointer_reply_t, void (*)(void*)> pointer(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, windowId_), nullptr), std::free);
+    if (pointer && (!pointer->same_screen || !window_ || !window_->isVisible())) pointer.reset();
+    return pointer;
 }
 
 void PointerMotion::FollowStep() {
@@ -184,13 +182,8 @@ void PointerMotion::FollowStep() {
     // answer. A moving pointer then goes on without them.
     SelectMotion(true);
     const auto pointer = Query();
-    if (!pointer || !pointer->same_screen || !window_ || !window_->isVisible()) {
-        following_ = false;
-        question_.stop();
-        return;
-    }
-    const QPoint at(pointer->win_x, pointer->win_y);
-    if (at == asked_) {  // at rest: hints from here on
+    const QPoint at = pointer ? QPoint(pointer->win_x, pointer->win_y) : asked_;
+    if (at == asked_) {  // at rest, or not to be had: hints from here on
         following_ = false;
         question_.stop();
         return;
@@ -216,7 +209,7 @@ void PointerMotion::FollowStep() {
 
 void PointerMotion::AnswerDragHint() {
     const auto pointer = Query();
-    if (!pointer || !pointer->same_screen || !window_ || !window_->isVisible()) return;
+    if (!pointer) return;
     // A drag follows the pointer wherever it is, while the button is still held (else its release comes).
     if (QPoint(pointer->win_x, pointer->win_y) != known_ && (pointer->mask & kButtonMask)) HandToQt(*pointer);
 }

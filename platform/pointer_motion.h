@@ -86,7 +86,8 @@ private:
     void FollowStep();
     /// Asks where the pointer is during a drag (arming the next hint) and hands Qt that position.
     void AnswerDragHint();
-    /// The pointer's position now (which also arms the next hint); null when it is not to be had.
+    /// The pointer's position now (which also arms the next hint); null when it is not to be had or the
+    /// window is not on show.
     std::unique_ptr<xcb_query_pointer_reply_t, void (*)(void*)> Query();
     void HandToQt(const xcb_query_pointer_reply_t& pointer);
     /// Hands Qt a move to `at` on the window (native pixels, window and root coordinates).

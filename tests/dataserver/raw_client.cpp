@@ -50,6 +50,29 @@ void RawConnection::CloseWrite() {
     shutdown(fd_, SHUT_WR);
 }
 
+namespace {
+
+enum class Received { kSome, kNothing, kEnd };
+
+// Waits up to `limit` for bytes on `fd` and appends what came: kSome, kNothing (the time ran out, or an
+// error), or kEnd (the peer closed or reset the connection).
+Received ReceiveSome(int fd, std::string& text, std::chrono::milliseconds limit) {
+    while (true) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(limit.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return Received::kNothing;
+        char buffer[65536];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Received::kEnd;
+        text.append(buffer, static_cast<std::size_t>(n));
+        return Received::kSome;
+    }
+}
+
+}  // namespace
+
 std::string RawConnection::ReadUntilClosed(bool& closed, std::chrono::milliseconds limit) {
     std::string text;
     closed = false;
@@ -59,18 +82,9 @@ std::string RawConnection::ReadUntilClosed(bool& closed, std::chrono::millisecon
         const auto left =
             std::max(std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()),
                      std::chrono::milliseconds(0));
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return text;
-        char buffer[65536];
-        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {  // the end, or a reset
-            closed = true;
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
+        const Received got = ReceiveSome(fd_, text, left);
+        if (got == Received::kEnd) closed = true;
+        if (got != Received::kSome) return text;
     }
 }
 
@@ -89,15 +103,7 @@ std::string RawConnection::ReadAnswer(std::chrono::milliseconds limit) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return text;
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return text;
-        char buffer[65536];
-        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return text;
-        text.append(buffer, static_cast<std::size_t>(n));
+        if (ReceiveSome(fd_, text, left) != Received::kSome) return text;
     }
 }
 
